@@ -1,0 +1,109 @@
+// Booting the game: store, settings file, type registry, scene list, start-up scene.
+#include "game_host.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "GameTypes.h"
+#include "core/Utilities.h"
+#include "flow/SceneFlow.h"
+
+namespace {
+/// Reads the game's settings file: values a deployment may change without a new build.
+void ApplyGameSettings(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    eng::log::Warning("Game settings: " + path + " not found; using built-in values");
+    return;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  eng::Json doc;
+  try {
+    doc = eng::Json::parse(text.str());
+  } catch (const eng::Json::parse_error& e) {
+    eng::log::Error("Game settings: " + path + " is not valid JSON (" + e.what() + "); using built-in values");
+    return;
+  }
+  auto text10 = [&](const char* section, const char* key, std::string& target) {
+    if (!doc.contains(section) || !doc[section].contains(key)) return;
+    const eng::Json& v = doc[section][key];
+    if (!v.is_string() || v.get<std::string>().empty()) {
+      eng::log::Error(std::string("Game settings: ") + section + "." + key + " must be a non-empty text; keeping the built-in value");
+      return;
+    }
+    target = v.get<std::string>();
+  };
+  text10("wallet", "salt", Utilities::randomString);
+  text10("wallet", "verifyKey", Utilities::moneyVerifyField);
+}
+}  // namespace
+
+std::string DefaultContentDir() {
+  if (const char* env = std::getenv("ZEV_CONTENT_DIR"); env && *env) return env;
+  return ZEV_DEFAULT_CONTENT_DIR;
+}
+
+GameHost::GameHost(HostOptions options) : options_(std::move(options)) {}
+
+GameHost::~GameHost() {
+  runtime_.reset();
+  binding_.reset();
+  store_.reset();
+}
+
+bool GameHost::Boot(std::string& error) {
+  contentDir_ = options_.contentDir.empty() ? DefaultContentDir() : options_.contentDir;
+  if (options_.memoryStore) {
+    store_ = std::make_unique<eng::MemorySettingsStore>();
+  } else {
+    const std::string path = options_.storePath.empty() ? eng::DefaultSettingsStorePath() : options_.storePath;
+    store_ = eng::OpenDurableSettingsStore(path);
+    if (!store_) {
+      error = "the settings store at " + path + " cannot be opened";
+      return false;
+    }
+  }
+  binding_ = std::make_unique<eng::services::Binding>(*store_, clock_);
+  ApplyGameSettings(options_.configPath.empty() ? contentDir_ + "/game_settings.json" : options_.configPath);
+
+  RegisterGameTypes();
+  eng::RuntimeConfig config;
+  config.contentDir = contentDir_;
+  runtime_ = std::make_unique<eng::Runtime>(config);
+  runtime_->SetSceneList(std::vector<std::string>(std::begin(Zev::kSceneNames), std::end(Zev::kSceneNames)));
+  if (!runtime_->LoadScene(static_cast<int>(Zev::ZevScene::INIT))) {
+    error = "the start-up scene cannot be loaded from " + contentDir_;
+    return false;
+  }
+  Step(1);
+  if (runtime_->ActiveScene().Index() != static_cast<int>(Zev::ZevScene::INIT)) {
+    error = "the start-up scene did not load from " + contentDir_;
+    return false;
+  }
+  return true;
+}
+
+void GameHost::Step(int frames, double fps) {
+  const double dt = fps > 0 ? 1.0 / fps : 1.0 / 60.0;
+  for (int i = 0; i < frames && !runtime_->QuitRequested(); ++i) {
+    runtime_->Frame(dt);
+    clock_.Advance(dt);
+    ++frames_;
+    NoteScene();
+  }
+}
+
+bool GameHost::SettleSceneChange(int maxFrames, double fps) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (!runtime_->SceneChangePending()) return true;
+    Step(1, fps);
+  }
+  return !runtime_->SceneChangePending();
+}
+
+void GameHost::NoteScene() {
+  const std::string& name = runtime_->ActiveScene().Name();
+  if (visited_.empty() || visited_.back() != name) visited_.push_back(name);
+}

@@ -1,0 +1,82 @@
+// The game host: the settings store, the clock, the game's settings file and the runtime, booted
+// at the start-up scene. The headless run, the automation console and the window all drive it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/services.h"
+#include "engine/settings_store.h"
+
+struct HostOptions {
+  std::string contentDir;  // empty: ZEV_CONTENT_DIR from the environment, else the built-in folder
+  std::string storePath;   // empty: the user's data folder
+  bool memoryStore = false;  // a store that forgets everything at exit (tests, demos)
+  std::string configPath;  // the game's settings file; empty: <content>/game_settings.json
+};
+
+/// The real UTC time until set; once set it stands still except as frames advance it.
+class HostClock final : public eng::Clock {
+public:
+  int64_t UtcNowTicks() const override { return manual_ ? ticks_ : system_.UtcNowTicks(); }
+  bool Manual() const { return manual_; }
+  void Set(int64_t ticks) {
+    manual_ = true;
+    ticks_ = ticks;
+  }
+  void Add(int64_t ticks) {
+    if (!manual_) Set(system_.UtcNowTicks());
+    ticks_ += ticks;
+  }
+  /// Advances a set clock by simulated real time (frames of `step` and `wait`).
+  void Advance(double seconds) {
+    if (manual_) ticks_ += static_cast<int64_t>(seconds * static_cast<double>(eng::kTicksPerSecond));
+  }
+
+private:
+  eng::SystemClock system_;
+  bool manual_ = false;
+  int64_t ticks_ = 0;
+};
+
+class GameHost {
+public:
+  explicit GameHost(HostOptions options);
+  ~GameHost();
+
+  /// Opens the store, reads the game's settings file, registers the game and loads the start-up
+  /// scene. False with `error` set when the game cannot start at all.
+  bool Boot(std::string& error);
+
+  /// Runs `frames` frames of 1/fps seconds each.
+  void Step(int frames, double fps = 60.0);
+  /// Runs frames until the scene switch in progress has finished (at most `maxFrames`).
+  bool SettleSceneChange(int maxFrames = 600, double fps = 60.0);
+
+  eng::Runtime& World() { return *runtime_; }
+  eng::SettingsStore& Store() { return *store_; }
+  HostClock& Clock() { return clock_; }
+  const std::string& ContentDir() const { return contentDir_; }
+  /// Scene names in the order they became active.
+  const std::vector<std::string>& ScenesVisited() const { return visited_; }
+  int64_t Frames() const { return frames_; }
+
+private:
+  void NoteScene();
+
+  HostOptions options_;
+  std::string contentDir_;
+  HostClock clock_;
+  std::unique_ptr<eng::SettingsStore> store_;
+  std::unique_ptr<eng::services::Binding> binding_;
+  std::unique_ptr<eng::Runtime> runtime_;
+  std::vector<std::string> visited_;
+  int64_t frames_ = 0;
+};
+
+/// The content folder to use when none is given.
+std::string DefaultContentDir();

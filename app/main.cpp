@@ -1,0 +1,75 @@
+// Entry point of the game program: the game, its automation console and the store command line.
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "console.h"
+#include "engine/log.h"
+#include "engine/platform.h"
+#include "game_host.h"
+#include "headless_run.h"
+#include "prefs_commands.h"
+
+namespace {
+void Usage(std::ostream& out) {
+  out << "usage: zevdrive [--headless] [--console] [--store PATH | --memory-store] [--content DIR]\n"
+         "                [--config FILE] [--seconds N]\n"
+         "       zevdrive prefs dump|get|set|delete|clear ... [--store PATH]\n";
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "prefs") == 0) return RunPrefsCli(argc - 2, argv + 2, std::cout, std::cerr);
+
+  HostOptions host;
+  HeadlessOptions headless;
+  bool console = false;
+  bool wantHeadless = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* name) -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << "zevdrive: " << name << " needs a value\n";
+        Usage(std::cerr);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--headless") wantHeadless = true;
+    else if (a == "--console") console = true;
+    else if (a == "--store") host.storePath = value("--store");
+    else if (a == "--memory-store") host.memoryStore = true;
+    else if (a == "--content") host.contentDir = value("--content");
+    else if (a == "--config") host.configPath = value("--config");
+    else if (a == "--seconds") headless.seconds = std::atof(value("--seconds").c_str());
+    else if (a == "--help" || a == "-h") {
+      Usage(std::cout);
+      return 0;
+    } else {
+      std::cerr << "zevdrive: unknown option " << a << '\n';
+      Usage(std::cerr);
+      return 2;
+    }
+  }
+  (void)wantHeadless;  // the window arrives with the renderer; until then every run is headless
+
+  if (console) {
+    eng::log::SetEcho(false);  // standard output carries only the console's answers
+  } else {
+    eng::log::SetEchoLevel(eng::LogLevel::Warning);
+  }
+  // Headless runs never start a browser; the address is only logged.
+  eng::platform::SetAddressOpener([](const std::string& url) {
+    eng::log::Info("Would open " + url);
+    return true;
+  });
+
+  GameHost game(host);
+  std::string error;
+  if (!game.Boot(error)) {
+    std::cerr << "zevdrive: " << error << '\n';
+    return 1;
+  }
+  if (console) return RunConsole(game);
+  return RunHeadless(game, headless, std::cout);
+}

@@ -1,0 +1,12 @@
+# Shared compile options: warnings for every target of ours, sanitizers when asked.
+add_library(zev_options INTERFACE)
+target_compile_options(zev_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+  -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+if(ZEV_WARNINGS_AS_ERRORS)
+  target_compile_options(zev_options INTERFACE -Werror)
+endif()
+if(ZEV_SANITIZE)
+  target_compile_options(zev_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(zev_options INTERFACE -fsanitize=address,undefined)
+endif()

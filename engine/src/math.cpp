@@ -1,0 +1,68 @@
+// Rotation and colour conversions.
+#include "engine/math.h"
+
+#include <algorithm>
+
+namespace eng {
+
+Quat Quat::operator*(const Quat& o) const {
+  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+          w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+Vec3 Quat::operator*(Vec3 v) const {
+  const Vec3 q{x, y, z};
+  const Vec3 t = q.Cross(v) * 2.0f;
+  return v + t * w + q.Cross(t);
+}
+
+Quat Quat::Normalized() const {
+  float l = std::sqrt(x * x + y * y + z * z + w * w);
+  if (l < 1e-12f) return Identity();
+  return {x / l, y / l, z / l, w / l};
+}
+
+Quat Quat::AngleAxis(float degrees, Vec3 axis) {
+  const Vec3 n = axis.Normalized();
+  const float half = degrees * kDegToRad * 0.5f;
+  const float s = std::sin(half);
+  return {n.x * s, n.y * s, n.z * s, std::cos(half)};
+}
+
+Quat Quat::FromEuler(Vec3 d) {
+  // Applied to a vector: first z (roll), then x (pitch), then y (yaw).
+  return AngleAxis(d.y, Vec3::Up()) * AngleAxis(d.x, Vec3::Right()) * AngleAxis(d.z, Vec3::Forward());
+}
+
+namespace {
+float Wrap360(float a) {
+  a = std::fmod(a, 360.0f);
+  if (a < 0) a += 360.0f;
+  if (a >= 360.0f) a -= 360.0f;
+  return a;
+}
+}  // namespace
+
+Vec3 Quat::ToEuler() const {
+  const Quat q = Normalized();
+  // Inverse of yaw * pitch * roll.
+  const float sinPitch = 2.0f * (q.w * q.x - q.y * q.z);
+  Vec3 e;
+  if (std::fabs(sinPitch) >= 0.9999f) {
+    e.x = std::copysign(90.0f, sinPitch);
+    e.y = std::atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z)) * kRadToDeg;
+    e.z = 0;
+  } else {
+    e.x = std::asin(sinPitch) * kRadToDeg;
+    e.y = std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y)) * kRadToDeg;
+    e.z = std::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z)) * kRadToDeg;
+  }
+  return {Wrap360(e.x), Wrap360(e.y), Wrap360(e.z)};
+}
+
+Color32 Color32::FromColor(Color c) {
+  auto ch = [](float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); };
+  return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+}
+
+}  // namespace eng

@@ -1,0 +1,620 @@
+// The runtime: frame loop, object lifetimes, scene switching and content loading.
+#include "engine/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/log.h"
+#include "routine_scheduler.h"
+#include "scene_builder.h"
+
+namespace eng {
+namespace {
+Runtime* gCurrent = nullptr;
+constexpr float kDefaultFixedDeltaTime = 0.02f;
+
+/// Resource paths name files under the content folder; nothing may climb out of it.
+bool IsSafeRelativePath(std::string_view p) {
+  if (p.empty() || p.front() == '/' || p.find('\\') != std::string_view::npos) return false;
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find('/', start);
+    if (end == std::string_view::npos) end = p.size();
+    std::string_view part = p.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  for (char c : p)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+}  // namespace
+
+Runtime::Runtime(RuntimeConfig config)
+    : config_(std::move(config)), routines_(std::make_unique<RoutineScheduler>(time_)), previous_(gCurrent) {
+  active_ = std::make_unique<Scene>();
+  time_.fixedDeltaTime = kDefaultFixedDeltaTime;
+  gCurrent = this;
+}
+
+Runtime::~Runtime() {
+  routines_->StopAll();
+  pendingLoad_.reset();
+  // Scene objects first (their callbacks may still reach kept objects), then kept ones.
+  auto teardown = [this](std::vector<std::unique_ptr<SceneObject>>& roots) {
+    for (size_t i = roots.size(); i-- > 0;)
+      if (i < roots.size() && roots[i]) TearDown(*roots[i]);
+    roots.clear();
+  };
+  teardown(active_->roots_);
+  teardown(kept_);
+  templates_.clear();
+  assets_.clear();
+  singles_.clear();
+  routines_->StopAll();
+  if (gCurrent == this) gCurrent = previous_;
+}
+
+Runtime* Runtime::Current() { return gCurrent; }
+
+// ---- frame loop --------------------------------------------------------------------------------------
+
+void Runtime::Register(Component& c) {
+  c.hooks_ = c.Type().hooks;
+  c.slot_ = components_.size();
+  components_.push_back(&c);
+}
+
+void Runtime::Unregister(Component& c) {
+  if (c.slot_ < components_.size() && components_[c.slot_] == &c) {
+    components_[c.slot_] = nullptr;
+    componentsDirty_ = true;
+  }
+  c.slot_ = SIZE_MAX;
+}
+
+void Runtime::StartPass() {
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (!c || c->started_ || !c->ActiveAndEnabled() || c->PendingDestroy()) continue;
+    c->started_ = true;
+    c->OnStart();
+  }
+}
+
+void Runtime::RunHook(uint32_t hook, void (Component::*fn)()) {
+  // Components made during this pass wait for their start pass.
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (!c || !(c->hooks_ & hook) || !c->started_ || !c->ActiveAndEnabled() || c->PendingDestroy()) continue;
+    (c->*fn)();
+  }
+}
+
+void Runtime::AddSystem(RuntimeSystem* system) {
+  if (system && std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+}
+void Runtime::RemoveSystem(RuntimeSystem* system) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+}
+void Runtime::AtEndOfFrame(std::function<void()> action) { endOfFrame_.push_back(std::move(action)); }
+
+void Runtime::Frame(double realSeconds) {
+  FrameTime& t = time_;
+  ++t.frameCount;
+  const float real = static_cast<float>(std::clamp(realSeconds, 0.0, static_cast<double>(t.maximumDeltaTime)));
+  t.unscaledDeltaTime = real;
+  t.deltaTime = real * std::max(0.0f, t.timeScale);
+  t.unscaledTime += real;
+  t.time += t.deltaTime;
+
+  StartPass();
+  fixedAccumulator_ += t.deltaTime;
+  const int maxSteps = static_cast<int>(std::ceil(t.maximumDeltaTime / t.fixedDeltaTime)) + 1;
+  for (int steps = 0; fixedAccumulator_ >= t.fixedDeltaTime && steps < maxSteps; ++steps) {
+    fixedAccumulator_ -= t.fixedDeltaTime;
+    const float frameDelta = t.deltaTime;
+    t.deltaTime = t.fixedDeltaTime;
+    t.inFixedStep = true;
+    t.fixedTime += t.fixedDeltaTime;
+    ++t.fixedStepCount;
+    RunHook(kHookFixedStep, &Component::OnFixedStep);
+    for (RuntimeSystem* s : systems_) s->FixedStep(t.fixedDeltaTime);
+    routines_->ResumeAfterFixedStep();
+    t.inFixedStep = false;
+    t.deltaTime = frameDelta;
+  }
+  // A long stall must not make the simulation run to catch up for ever.
+  if (fixedAccumulator_ > t.fixedDeltaTime) fixedAccumulator_ = std::fmod(fixedAccumulator_, static_cast<double>(t.fixedDeltaTime));
+
+  StartPass();
+  RunHook(kHookFrame, &Component::OnFrame);
+  routines_->ResumeAfterFrame();
+  RunHook(kHookAfterFrame, &Component::OnAfterFrame);
+  AdvanceLoad();
+  for (RuntimeSystem* s : systems_) s->Render();
+  RunHook(kHookGuiPass, &Component::OnGuiPass);
+
+  routines_->ResumeEndOfFrame();
+  std::vector<std::function<void()>> actions;
+  actions.swap(endOfFrame_);
+  for (auto& a : actions) a();
+  for (RuntimeSystem* s : systems_) s->EndOfFrame();
+
+  FlushDestroyed();
+  if (pendingLoad_ && !pendingLoad_->async_) {
+    while (!pendingLoad_->builder->Step(SIZE_MAX)) {
+    }
+    SwitchScene();
+  } else if (pendingLoad_ && pendingLoad_->progress_ >= 0.9f && !pendingLoad_->failed_) {
+    SwitchScene();
+  }
+  if (componentsDirty_) {
+    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+    componentsDirty_ = false;
+  }
+}
+
+// ---- objects -----------------------------------------------------------------------------------------
+
+SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent) {
+  auto o = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
+  return *Place(std::move(o), parent);
+}
+
+SceneObject* Runtime::Place(std::unique_ptr<SceneObject> o, SceneObject* parent) {
+  SceneObject* raw = o.get();
+  if (parent && parent->isTemplate_) parent = nullptr;
+  if (parent) {
+    o->parent_ = parent;
+    parent->children_.push_back(std::move(o));
+  } else {
+    o->scene_ = active_.get();
+    active_->roots_.push_back(std::move(o));
+  }
+  raw->RefreshActive(parent ? parent->activeInHierarchy_ : true);
+  return raw;
+}
+
+std::unique_ptr<SceneObject> Runtime::CloneDetached(const SceneObject& original, bool asTemplate) {
+  std::unordered_map<const Object*, Object*> map;
+  std::vector<std::pair<const Component*, Component*>> pairs;
+  auto copyTree = [&](auto& self, const SceneObject& src, SceneObject* parent) -> std::unique_ptr<SceneObject> {
+    auto dst = std::unique_ptr<SceneObject>(new SceneObject(*this, src.name_));
+    dst->tag_ = src.tag_;
+    dst->layer_ = src.layer_;
+    dst->activeSelf_ = src.activeSelf_;
+    dst->localPosition_ = src.localPosition_;
+    dst->localRotation_ = src.localRotation_;
+    dst->localScale_ = src.localScale_;
+    dst->isTemplate_ = asTemplate;
+    dst->parent_ = parent;
+    map[&src] = dst.get();
+    for (const auto& c : src.components_) {
+      if (c->pendingDestroy_) continue;
+      const TypeInfo& type = c->Type();
+      if (!type.create) {
+        log::Error("Clone: " + type.name + " on " + src.Path() + " cannot be copied");
+        continue;
+      }
+      std::unique_ptr<Object> made = type.create();
+      auto* nc = dynamic_cast<Component*>(made.get());
+      if (!nc) continue;
+      made.release();
+      nc->enabled_ = c->enabled_;
+      nc->owner_ = dst.get();
+      dst->components_.emplace_back(nc);
+      if (!asTemplate) Register(*nc);
+      map[c.get()] = nc;
+      pairs.emplace_back(c.get(), nc);
+    }
+    for (const auto& child : src.children_) {
+      if (child->pendingDestroy_) continue;
+      dst->children_.push_back(self(self, *child, dst.get()));
+    }
+    return dst;
+  };
+  std::unique_ptr<SceneObject> root = copyTree(copyTree, original, nullptr);
+  const Remap remap = [&map](Object* o) -> Object* {
+    auto it = map.find(o);
+    return it != map.end() ? it->second : o;
+  };
+  for (auto& [src, dst] : pairs) {
+    for (const TypeInfo* t = &src->Type(); t; t = t->base) {
+      if (!t->fromObject) continue;
+      void* d = t->fromObject(dst);
+      void* s = t->fromObject(const_cast<Component*>(src));
+      for (const FieldInfo& f : t->fields) f.copy(d, s, remap);
+    }
+  }
+  return root;
+}
+
+SceneObject* Runtime::Clone(const SceneObject& original, SceneObject* parent) {
+  return Place(CloneDetached(original, false), parent);
+}
+
+SceneObject* Runtime::Clone(const SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent) {
+  auto copy = CloneDetached(original, false);
+  copy->localPosition_ = position;
+  copy->localRotation_ = rotation.Normalized();
+  return Place(std::move(copy), parent);
+}
+
+void Runtime::Destroy(SceneObject* object, float delaySeconds) {
+  ENG_CHECK(object != nullptr, return, "Runtime::Destroy: null object");
+  ENG_CHECK(!object->isTemplate_, return, "Runtime::Destroy: prefab objects are not destroyed");
+  if (delaySeconds <= 0) object->Visit([](SceneObject& o) { o.pendingDestroy_ = true; });
+  PendingDestroy p;
+  p.target = object;
+  p.object = object;
+  p.at = time_.time + std::max(0.0f, delaySeconds);
+  destroyQueue_.push_back(p);
+}
+
+void Runtime::Destroy(Component* component, float delaySeconds) {
+  ENG_CHECK(component != nullptr, return, "Runtime::Destroy: null component");
+  if (delaySeconds <= 0) component->pendingDestroy_ = true;
+  PendingDestroy p;
+  p.target = component;
+  p.component = component;
+  p.at = time_.time + std::max(0.0f, delaySeconds);
+  destroyQueue_.push_back(p);
+}
+
+void Runtime::FlushDestroyed() {
+  std::vector<PendingDestroy> due;
+  auto it = std::stable_partition(destroyQueue_.begin(), destroyQueue_.end(),
+                                  [this](const PendingDestroy& p) { return p.at > time_.time && p.target; });
+  due.assign(std::make_move_iterator(it), std::make_move_iterator(destroyQueue_.end()));
+  destroyQueue_.erase(it, destroyQueue_.end());
+  for (PendingDestroy& p : due) {
+    if (!p.target) continue;  // already gone with a parent
+    if (p.object) DestroyNow(*p.object);
+    else DestroyNow(*p.component);
+  }
+}
+
+void Runtime::TearDown(SceneObject& o) {
+  o.Visit([](SceneObject& x) { x.pendingDestroy_ = true; });
+  if (o.activeInHierarchy_) o.RefreshActive(false);  // OnDisable across the subtree
+  o.Visit([this](SceneObject& x) {
+    for (size_t i = 0; i < x.components_.size(); ++i) {
+      Component& c = *x.components_[i];
+      routines_->StopOwnedBy(c);
+      if (c.setUp_ && !c.destroyedCalled_) {
+        c.destroyedCalled_ = true;
+        c.OnDestroyed();
+      }
+    }
+  });
+}
+
+void Runtime::DestroyNow(SceneObject& o) {
+  Ref<SceneObject> alive(&o);
+  TearDown(o);
+  if (!alive) return;
+  std::unique_ptr<SceneObject> owned = Detach(o);
+  owned.reset();
+}
+
+void Runtime::DestroyNow(Component& c) {
+  Ref<Component> alive(&c);
+  c.pendingDestroy_ = true;
+  routines_->StopOwnedBy(c);
+  if (c.enabledCalled_) {
+    c.enabledCalled_ = false;
+    c.OnDisable();
+  }
+  if (c.setUp_ && !c.destroyedCalled_) {
+    c.destroyedCalled_ = true;
+    c.OnDestroyed();
+  }
+  if (!alive) return;
+  auto& list = c.owner_->components_;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
+  if (it != list.end()) list.erase(it);
+}
+
+std::unique_ptr<SceneObject> Runtime::Detach(SceneObject& o) {
+  auto take = [&](std::vector<std::unique_ptr<SceneObject>>& list) -> std::unique_ptr<SceneObject> {
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &o; });
+    if (it == list.end()) return nullptr;
+    auto owned = std::move(*it);
+    list.erase(it);
+    return owned;
+  };
+  std::unique_ptr<SceneObject> owned;
+  if (o.parent_) owned = take(o.parent_->children_);
+  else if (o.scene_) owned = take(o.scene_->roots_);
+  else owned = take(kept_);
+  o.parent_ = nullptr;
+  o.scene_ = nullptr;
+  return owned;
+}
+
+void Runtime::KeepAcrossScenes(SceneObject& object) {
+  SceneObject& root = object.Root();
+  if (&root != &object) log::Warning("KeepAcrossScenes: " + object.Path() + " is not a root; keeping its root");
+  if (IsKept(root) || root.isTemplate_) return;
+  std::unique_ptr<SceneObject> owned = Detach(root);
+  if (owned) kept_.push_back(std::move(owned));
+}
+
+bool Runtime::IsKept(const SceneObject& object) const {
+  return std::any_of(kept_.begin(), kept_.end(), [&](const auto& p) { return p.get() == &object; });
+}
+
+// ---- look-ups ----------------------------------------------------------------------------------------
+
+std::vector<SceneObject*> Runtime::Roots() const {
+  std::vector<SceneObject*> out;
+  out.reserve(active_->roots_.size() + kept_.size());
+  for (const auto& r : active_->roots_) out.push_back(r.get());
+  for (const auto& r : kept_) out.push_back(r.get());
+  return out;
+}
+
+SceneObject* Runtime::FindWithTag(std::string_view tag) const {
+  SceneObject* found = nullptr;
+  for (SceneObject* r : Roots()) {
+    r->Visit([&](SceneObject& o) {
+      if (!found && o.ActiveInHierarchy() && !o.PendingDestroy() && o.Tag() == tag) found = &o;
+    });
+    if (found) break;
+  }
+  return found;
+}
+
+std::vector<SceneObject*> Runtime::FindAllWithTag(std::string_view tag) const {
+  std::vector<SceneObject*> out;
+  for (SceneObject* r : Roots())
+    r->Visit([&](SceneObject& o) {
+      if (o.ActiveInHierarchy() && !o.PendingDestroy() && o.Tag() == tag) out.push_back(&o);
+    });
+  return out;
+}
+
+SceneObject* Runtime::FindByPath(std::string_view path) const {
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  if (path.empty()) return nullptr;
+  const size_t slash = path.find('/');
+  const std::string_view rootName = path.substr(0, slash);
+  for (SceneObject* r : Roots())
+    if (r->Name() == rootName) {
+      if (slash == std::string_view::npos) return r;
+      if (SceneObject* o = r->FindChild(path.substr(slash + 1))) return o;
+    }
+  return nullptr;
+}
+
+std::vector<Component*> Runtime::FindAllOfType(const TypeInfo& type, bool includeInactive) const {
+  std::vector<Component*> out;
+  for (SceneObject* r : Roots())
+    r->Visit([&](SceneObject& o) {
+      if (!includeInactive && !o.ActiveInHierarchy()) return;
+      for (const auto& c : o.Components())
+        if (!c->PendingDestroy() && c->Type().IsA(type)) out.push_back(c.get());
+    });
+  return out;
+}
+
+// ---- scenes ------------------------------------------------------------------------------------------
+
+void Runtime::SetSceneList(std::vector<std::string> names) { sceneList_ = std::move(names); }
+
+int Runtime::SceneIndexOf(std::string_view name) const {
+  for (size_t i = 0; i < sceneList_.size(); ++i)
+    if (sceneList_[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+std::shared_ptr<SceneLoad> Runtime::BeginLoad(int index, bool async) {
+  if (index < 0 || static_cast<size_t>(index) >= sceneList_.size()) {
+    log::Error("LoadScene: no scene number " + std::to_string(index) + " in the scene list");
+    return nullptr;
+  }
+  if (pendingLoad_) log::Warning("LoadScene: " + sceneList_[static_cast<size_t>(index)] + " replaces the pending load of " + pendingLoad_->name_);
+  auto op = std::make_shared<SceneLoad>();
+  op->index_ = index;
+  op->name_ = sceneList_[static_cast<size_t>(index)];
+  op->async_ = async;
+  const std::string file = "scenes/" + op->name_ + ".json";
+  op->builder = std::make_unique<SceneBuilder>(*this, file, false);
+  std::optional<Json> doc = ReadJson(file);
+  if (!doc || !op->builder->Begin(*doc)) {
+    log::Error("LoadScene: scene " + op->name_ + " could not be read; staying in the current scene");
+    op->failed_ = true;
+    op->done_ = true;
+    op->builder.reset();
+    return op;
+  }
+  pendingLoad_ = op;
+  return op;
+}
+
+bool Runtime::LoadScene(int index) {
+  auto op = BeginLoad(index, false);
+  return op && !op->failed_;
+}
+
+bool Runtime::LoadScene(std::string_view name) {
+  const int index = SceneIndexOf(name);
+  if (index < 0) {
+    log::Error("LoadScene: no scene named \"" + std::string(name) + "\" in the scene list");
+    return false;
+  }
+  return LoadScene(index);
+}
+
+std::shared_ptr<SceneLoad> Runtime::LoadSceneAsync(int index) { return BeginLoad(index, true); }
+
+std::shared_ptr<SceneLoad> Runtime::LoadSceneAsync(std::string_view name) {
+  const int index = SceneIndexOf(name);
+  if (index < 0) {
+    log::Error("LoadSceneAsync: no scene named \"" + std::string(name) + "\" in the scene list");
+    return nullptr;
+  }
+  return LoadSceneAsync(index);
+}
+
+void Runtime::AdvanceLoad() {
+  if (!pendingLoad_ || !pendingLoad_->async_ || pendingLoad_->progress_ >= 0.9f) return;
+  SceneLoad& op = *pendingLoad_;
+  const bool built = op.builder->Step(static_cast<size_t>(std::max(1, config_.objectsPerLoadSlice)));
+  // The last tenth is the switch itself, at the end of the frame.
+  op.progress_ = built ? 0.9f : std::min(0.89f, 0.9f * op.builder->Progress());
+}
+
+void Runtime::SwitchScene() {
+  std::shared_ptr<SceneLoad> op = std::move(pendingLoad_);
+  std::vector<std::unique_ptr<SceneObject>> roots = op->builder->TakeRoots();
+  const float fixed = op->builder->FixedDeltaTime();
+  op->builder.reset();
+
+  std::unique_ptr<Scene> old = std::move(active_);
+  active_ = std::make_unique<Scene>();
+  active_->name_ = op->name_;
+  active_->index_ = op->index_;
+  for (size_t i = old->roots_.size(); i-- > 0;)
+    if (i < old->roots_.size() && old->roots_[i]) TearDown(*old->roots_[i]);
+  old.reset();
+
+  time_.fixedDeltaTime = fixed > 0 ? fixed : kDefaultFixedDeltaTime;
+  time_.sceneLoadTime = time_.time;
+  for (auto& r : roots) {
+    r->scene_ = active_.get();
+    active_->roots_.push_back(std::move(r));
+  }
+  for (size_t i = 0; i < active_->roots_.size(); ++i) {
+    SceneObject* r = active_->roots_[i].get();
+    if (!r->activeInHierarchy_) r->RefreshActive(true);
+  }
+  op->progress_ = 1.0f;
+  op->done_ = true;
+}
+
+// ---- content -----------------------------------------------------------------------------------------
+
+std::optional<std::string> Runtime::ReadContentFile(std::string_view relativePath) const {
+  if (!IsSafeRelativePath(relativePath)) {
+    log::Error("Content: refused the path \"" + std::string(relativePath) + "\"");
+    return std::nullopt;
+  }
+  std::ifstream in(config_.contentDir + "/" + std::string(relativePath), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::optional<Json> Runtime::ReadJson(std::string_view relativePath) const {
+  std::optional<std::string> text = ReadContentFile(relativePath);
+  if (!text) {
+    log::Error("Content: " + std::string(relativePath) + " is missing");
+    return std::nullopt;
+  }
+  try {
+    return Json::parse(*text);
+  } catch (const Json::parse_error& e) {
+    log::Error("Content: " + std::string(relativePath) + " is not valid JSON: " + e.what());
+    return std::nullopt;
+  }
+}
+
+SceneObject* Runtime::LoadTemplate(std::string_view resourcePath) {
+  if (auto it = templates_.find(resourcePath); it != templates_.end()) return it->second.get();
+  const std::string key(resourcePath);
+  const std::string file = "resources/" + key + ".json";
+  // Mark it as loading so a prefab that contains itself fails instead of recursing.
+  templates_[key] = nullptr;
+  std::optional<Json> doc = ReadJson(file);
+  SceneBuilder builder(*this, file, true);
+  std::unique_ptr<SceneObject> root;
+  if (doc && builder.Begin(*doc)) {
+    while (!builder.Step(SIZE_MAX)) {
+    }
+    auto roots = builder.TakeRoots();
+    if (roots.size() == 1) root = std::move(roots.front());
+    else log::Error(file + ": a prefab needs exactly one root object");
+  }
+  if (!root) {
+    templates_.erase(key);
+    return nullptr;
+  }
+  root->templateSource_ = key;
+  SceneObject* raw = root.get();
+  templates_[key] = std::move(root);
+  return raw;
+}
+
+SceneObject* Runtime::FindTemplate(std::string_view resourcePath) const {
+  return const_cast<Runtime*>(this)->LoadTemplate(resourcePath);
+}
+
+Asset* Runtime::LoadAsset(std::string_view resourcePath, const TypeInfo& type) {
+  auto it = assets_.find(resourcePath);
+  if (it == assets_.end()) {
+    const std::string key(resourcePath);
+    const std::string file = "resources/" + key + ".json";
+    std::optional<std::string> text = ReadContentFile(file);
+    if (!text) return nullptr;  // absent resources are normal for callers that probe
+    Json doc;
+    try {
+      doc = Json::parse(*text);
+    } catch (const Json::parse_error& e) {
+      log::Error("Content: " + file + " is not valid JSON: " + e.what());
+      return nullptr;
+    }
+    if (!doc.is_object() || !doc.contains("asset") || !doc["asset"].is_string()) {
+      log::Error(file + ": expected {\"asset\": type name, \"fields\": {...}}");
+      return nullptr;
+    }
+    const TypeInfo* made = types::Find(doc["asset"].get<std::string>());
+    if (!made || made->kind != TypeKind::Asset || !made->create) {
+      log::Error(file + ": unknown asset type \"" + doc["asset"].get<std::string>() + "\"");
+      return nullptr;
+    }
+    std::unique_ptr<Object> obj = made->create();
+    auto* asset = dynamic_cast<Asset*>(obj.get());
+    if (!asset) return nullptr;
+    obj.release();
+    asset->resourcePath_ = key;
+    it = assets_.emplace(key, std::unique_ptr<Asset>(asset)).first;
+    if (doc.contains("fields")) {
+      ReadContext ctx{this};
+      const Json& fields = doc["fields"];
+      if (!fields.is_object()) log::Error(file + ": fields: expected an object");
+      else
+        for (auto f = fields.begin(); f != fields.end(); ++f) {
+          const TypeInfo* owner = nullptr;
+          const FieldInfo* info = made->FindField(f.key(), &owner);
+          std::string err;
+          if (!info) log::Error(file + ": " + made->name + " has no field \"" + f.key() + "\"");
+          else if (!info->read(owner->fromObject(asset), f.value(), ctx, err))
+            log::Error(file + ": " + made->name + "." + f.key() + ": " + err);
+        }
+    }
+  }
+  Asset* a = it->second.get();
+  if (!a->Type().IsA(type)) {
+    log::Error("Content: " + std::string(resourcePath) + " is a " + a->Type().name + ", not a " + type.name);
+    return nullptr;
+  }
+  return a;
+}
+
+Asset* Runtime::FindAsset(std::string_view resourcePath, const TypeInfo& type) const {
+  return const_cast<Runtime*>(this)->LoadAsset(resourcePath, type);
+}
+
+void Runtime::UnloadAsset(std::string_view resourcePath) {
+  if (auto it = assets_.find(resourcePath); it != assets_.end()) assets_.erase(it);
+}
+
+}  // namespace eng
