@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 
 #include "engine/ui.h"
@@ -52,8 +53,10 @@ eng::Component& ComponentOf(eng::SceneObject& o, const std::string& type) {
   return *c;
 }
 
-void Need(const std::vector<Console::Word>& w, size_t n, const char* usage) {
-  if (w.size() < n) Fail(std::string("usage: ") + usage);
+/// Between `least` and `most` words, the command's own included; extra words are refused rather than
+/// dropped, so an unquoted text with spaces is not cut short without a word.
+void Need(const std::vector<Console::Word>& w, size_t least, const char* usage, size_t most = SIZE_MAX) {
+  if (w.size() < least || w.size() > most) Fail(std::string("usage: ") + usage);
 }
 
 eng::Json ArgsFrom(const std::vector<Console::Word>& w, size_t first) {
@@ -103,19 +106,21 @@ bool Console::Split(const std::string& line, std::vector<Word>& words, std::stri
 }
 
 std::string Console::Handle(const std::string& line) {
-  eng::Json answer;
+  // Written by hand so "ok" comes first: readers may test the start of the line, and the JSON
+  // object type would sort "error" before it.
+  auto dump = [](const eng::Json& j) { return j.dump(-1, ' ', false, eng::Json::error_handler_t::replace); };
   std::vector<Word> words;
   std::string error;
   try {
     if (!Split(line, words, error)) Fail(error);
     if (words.empty()) Fail("empty command");
-    answer = {{"ok", true}, {"value", Run(words)}};
+    return "{\"ok\":true,\"value\":" + dump(Run(words)) + "}";
   } catch (const CommandError& e) {
-    answer = {{"ok", false}, {"error", e.message}};
+    error = e.message;
   } catch (const std::exception& e) {
-    answer = {{"ok", false}, {"error", std::string("internal error: ") + e.what()}};
+    error = std::string("internal error: ") + e.what();
   }
-  return answer.dump(-1, ' ', false, eng::Json::error_handler_t::replace);
+  return "{\"ok\":false,\"error\":" + dump(error) + "}";
 }
 
 eng::Json Console::Run(const std::vector<Word>& w) {
@@ -123,14 +128,18 @@ eng::Json Console::Run(const std::vector<Word>& w) {
   eng::Runtime& rt = host_.World();
 
   if (cmd == "quit") {
+    Need(w, 1, "quit", 1);
     quit_ = true;
     return nullptr;
   }
   if (cmd == "scene") {
     Need(w, 2, "scene load <number|name> | scene current");
-    if (w[1].text == "current") return SceneInfo(rt);
+    if (w[1].text == "current") {
+      Need(w, 2, "scene current", 2);
+      return SceneInfo(rt);
+    }
     if (w[1].text != "load") Fail("usage: scene load <number|name> | scene current");
-    Need(w, 3, "scene load <number|name>");
+    Need(w, 3, "scene load <number|name>", 3);
     int64_t index = -1;
     const std::string& target = w[2].text;
     if (!w[2].quoted && !target.empty() && std::isdigit(static_cast<unsigned char>(target[0]))) index = ParseInt(target, "the scene number");
@@ -142,18 +151,25 @@ eng::Json Console::Run(const std::vector<Word>& w) {
     return SceneInfo(rt);
   }
   if (cmd == "step" || cmd == "wait") {
-    Need(w, 2, cmd == "step" ? "step <frames> [fps]" : "wait <seconds> [fps]");
+    Need(w, 2, cmd == "step" ? "step <frames> [fps]" : "wait <seconds> [fps]", 3);
     const double fps = w.size() > 2 ? ParseNumber(w[2].text, "fps") : 60.0;
-    if (fps <= 0) Fail("fps must be positive");
+    // A frame longer than 1000 s would overflow the clock's ticks once many are run.
+    if (fps < 0.001) Fail("fps must be at least 0.001");
+    constexpr int64_t kMaxFrames = 10'000'000;
     int64_t frames = 0;
-    if (cmd == "step") frames = ParseInt(w[1].text, "frames");
-    else frames = static_cast<int64_t>(std::ceil(ParseNumber(w[1].text, "seconds") * fps - 1e-9));
-    if (frames < 0 || frames > 10'000'000) Fail("frame count out of range");
+    if (cmd == "step") {
+      frames = ParseInt(w[1].text, "frames");
+    } else {
+      // Range-checked as a double: converting an out-of-range double to an integer is undefined.
+      const double f = std::ceil(ParseNumber(w[1].text, "seconds") * fps - 1e-9);
+      frames = f >= 0 && f <= static_cast<double>(kMaxFrames) ? static_cast<int64_t>(f) : -1;
+    }
+    if (frames < 0 || frames > kMaxFrames) Fail("frame count out of range");
     host_.Step(static_cast<int>(frames), fps);
     return {{"frames", frames}, {"scene", rt.ActiveScene().Name()}};
   }
   if (cmd == "find") {
-    Need(w, 2, "find <ComponentType>");
+    Need(w, 2, "find <ComponentType>", 2);
     const eng::TypeInfo* type = eng::types::Find(w[1].text);
     if (!type) Fail("unknown component type " + w[1].text);
     eng::Json paths = eng::Json::array();
@@ -166,6 +182,7 @@ eng::Json Console::Run(const std::vector<Word>& w) {
     return paths;
   }
   if (cmd == "objects") {
+    Need(w, 1, "objects [path]", 2);
     eng::Json paths = eng::Json::array();
     if (w.size() < 2) {
       for (eng::SceneObject* r : rt.Roots()) paths.push_back(r->Path());
@@ -175,18 +192,18 @@ eng::Json Console::Run(const std::vector<Word>& w) {
     return paths;
   }
   if (cmd == "active") {
-    Need(w, 2, "active <path>");
+    Need(w, 2, "active <path>", 2);
     return ObjectAt(host_, w[1].text).ActiveInHierarchy();
   }
   if (cmd == "text") {
-    Need(w, 2, "text <path>");
+    Need(w, 2, "text <path>", 2);
     eng::SceneObject& o = ObjectAt(host_, w[1].text);
     auto* t = o.Get<eng::ui::Text>();
     if (!t) Fail(o.Path() + " has no Text");
     return t->text;
   }
   if (cmd == "click") {
-    Need(w, 2, "click <path>");
+    Need(w, 2, "click <path>", 2);
     eng::SceneObject& o = ObjectAt(host_, w[1].text);
     eng::ui::Selectable* s = o.Get<eng::ui::Button>();
     if (!s) s = o.Get<eng::ui::Toggle>();
@@ -198,7 +215,8 @@ eng::Json Console::Run(const std::vector<Word>& w) {
     return true;
   }
   if (cmd == "get" || cmd == "set") {
-    Need(w, cmd == "get" ? 4 : 5, cmd == "get" ? "get <path> <ComponentType> <field>" : "set <path> <ComponentType> <field> <json>");
+    const size_t n = cmd == "get" ? 4 : 5;
+    Need(w, n, cmd == "get" ? "get <path> <ComponentType> <field>" : "set <path> <ComponentType> <field> <json>", n);
     eng::Component& c = ComponentOf(ObjectAt(host_, w[1].text), w[2].text);
     const eng::TypeInfo* owner = nullptr;
     const eng::FieldInfo* f = c.Type().FindField(w[3].text, &owner);
@@ -234,7 +252,9 @@ eng::Json Console::Run(const std::vector<Word>& w) {
     const eng::Json args = ArgsFrom(w, 3);
     auto ops = eng::statics::Find(w[1].text, w[2].text);
     if (ops.empty()) Fail("no static operation " + w[1].text + "." + w[2].text);
-    std::string err = "takes " + std::to_string(ops.front()->arity) + " argument(s)";
+    std::string arities;
+    for (const eng::StaticOperation* op : ops) arities += (arities.empty() ? "" : " or ") + std::to_string(op->arity);
+    std::string err = "takes " + arities + " argument(s)";
     for (const eng::StaticOperation* op : ops) {
       if (op->arity != args.size()) continue;
       eng::Json result;
@@ -247,12 +267,20 @@ eng::Json Console::Run(const std::vector<Word>& w) {
   if (cmd == "clock") {
     Need(w, 2, "clock get | clock set <ticks> | clock add <ticks>");
     HostClock& clock = host_.Clock();
-    if (w[1].text == "get") return clock.UtcNowTicks();
-    Need(w, 3, "clock set <ticks> | clock add <ticks>");
+    if (w[1].text == "get") {
+      Need(w, 2, "clock get", 2);
+      return clock.UtcNowTicks();
+    }
+    if (w[1].text != "set" && w[1].text != "add") Fail("usage: clock get | clock set <ticks> | clock add <ticks>");
+    Need(w, 3, "clock set <ticks> | clock add <ticks>", 3);
     const int64_t ticks = ParseInt(w[2].text, "ticks");
-    if (w[1].text == "set") clock.Set(ticks);
-    else if (w[1].text == "add") clock.Add(ticks);
-    else Fail("usage: clock get | clock set <ticks> | clock add <ticks>");
+    if (w[1].text == "set") {
+      clock.Set(ticks);
+    } else {
+      int64_t sum = 0;
+      if (__builtin_add_overflow(clock.UtcNowTicks(), ticks, &sum)) Fail("the clock would overflow");
+      clock.Add(ticks);
+    }
     return clock.UtcNowTicks();
   }
   if (cmd == "prefs") {
@@ -263,6 +291,7 @@ eng::Json Console::Run(const std::vector<Word>& w) {
     return r.value;
   }
   if (cmd == "log") {
+    Need(w, 1, "log", 1);
     eng::Json lines = eng::Json::array();
     for (const eng::LogLine& l : log_.Take()) lines.push_back({{"level", eng::LogLevelName(l.level)}, {"message", l.message}});
     return lines;

@@ -2,6 +2,8 @@
 // at the start-up scene. The headless run, the automation console and the window all drive it.
 #pragma once
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,20 +29,28 @@ public:
   void Set(int64_t ticks) {
     manual_ = true;
     ticks_ = ticks;
+    carry_ = 0;
   }
   void Add(int64_t ticks) {
     if (!manual_) Set(system_.UtcNowTicks());
     ticks_ += ticks;
   }
-  /// Advances a set clock by simulated real time (frames of `step` and `wait`).
+  /// Advances a set clock by simulated real time (frames of `step` and `wait`). The part of a tick
+  /// a frame leaves over is carried, so 60 frames of 1/60 s make exactly one second. A clock set
+  /// near the end of the tick range stops there rather than wrapping round.
   void Advance(double seconds) {
-    if (manual_) ticks_ += static_cast<int64_t>(seconds * static_cast<double>(eng::kTicksPerSecond));
+    if (!manual_) return;
+    const double exact = seconds * static_cast<double>(eng::kTicksPerSecond) + carry_;
+    const double whole = std::round(exact);
+    carry_ = exact - whole;
+    if (__builtin_add_overflow(ticks_, static_cast<int64_t>(whole), &ticks_)) ticks_ = std::numeric_limits<int64_t>::max();
   }
 
 private:
   eng::SystemClock system_;
   bool manual_ = false;
   int64_t ticks_ = 0;
+  double carry_ = 0;  // the fraction of a tick not yet added, at most half a tick either way
 };
 
 class GameHost {

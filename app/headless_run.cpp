@@ -2,6 +2,7 @@
 #include "headless_run.h"
 
 #include <chrono>
+#include <cmath>
 #include <ostream>
 
 #include "console.h"
@@ -11,7 +12,7 @@ int RunHeadless(GameHost& host, const HeadlessOptions& options, std::ostream& ou
   const auto started = std::chrono::steady_clock::now();
   bool toured = true;
   if (options.seconds > 0 || !options.tour) {
-    host.Step(static_cast<int>(std::max(1.0, options.seconds) * 60.0));
+    host.Step(std::max(1, static_cast<int>(std::ceil(options.seconds * 60.0))));
   } else {
     // The same path a player takes, pressed through the console so it exercises the real buttons.
     Console console(host);

@@ -1,4 +1,5 @@
 // Entry point of the game program: the game, its automation console and the store command line.
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -41,7 +42,18 @@ int main(int argc, char** argv) {
     else if (a == "--memory-store") host.memoryStore = true;
     else if (a == "--content") host.contentDir = value("--content");
     else if (a == "--config") host.configPath = value("--config");
-    else if (a == "--seconds") headless.seconds = std::atof(value("--seconds").c_str());
+    else if (a == "--seconds") {
+      // Checked rather than read with atof: a word that is not a number would silently run the
+      // tour, and one too large would overflow the frame count.
+      const std::string text = value("--seconds");
+      double s = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), s);
+      if (ec != std::errc() || end != text.data() + text.size() || !(s > 0 && s <= 1e7)) {
+        std::cerr << "zevdrive: --seconds needs a number of seconds above 0 and at most 10000000, got " << text << '\n';
+        return 2;
+      }
+      headless.seconds = s;
+    }
     else if (a == "--help" || a == "-h") {
       Usage(std::cout);
       return 0;

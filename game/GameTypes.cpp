@@ -7,9 +7,8 @@
 #include "core/PlayerInfo.h"
 #include "core/PlayerMoney.h"
 #include "core/Utilities.h"
-#include "engine/audio.h"
+#include "engine/engine_types.h"
 #include "engine/runtime.h"
-#include "engine/ui.h"
 #include "flow/LevelPlaceholder.h"
 #include "flow/MenuControllers.h"
 #include "flow/SceneFlow.h"
@@ -181,8 +180,7 @@ void RegisterGameTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  eng::ui::RegisterTypes();
-  eng::RegisterType<eng::AudioSource>();
+  eng::RegisterEngineTypes();
   eng::RegisterType<ContentSettings>();
   eng::RegisterType<MultiplayerSettings>();
   eng::RegisterType<CarStateHolder>();

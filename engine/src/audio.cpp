@@ -11,6 +11,7 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
 }
 
 void AudioSource::Play() {
+  if (clip.empty()) return;  // nothing to play: a source added in code has no sound yet
   playing_ = true;
   ++playCount_;
 }

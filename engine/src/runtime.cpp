@@ -13,7 +13,12 @@
 
 namespace eng {
 namespace {
-Runtime* gCurrent = nullptr;
+// Runtimes alive, newest last; the newest is current. Kept as a list so one that ends out of
+// order never leaves a dangling current runtime.
+std::vector<Runtime*>& Alive() {
+  static std::vector<Runtime*> alive;
+  return alive;
+}
 constexpr float kDefaultFixedDeltaTime = 0.02f;
 
 /// Resource paths name files under the content folder; nothing may climb out of it.
@@ -34,14 +39,19 @@ bool IsSafeRelativePath(std::string_view p) {
 }  // namespace
 
 Runtime::Runtime(RuntimeConfig config)
-    : config_(std::move(config)), routines_(std::make_unique<RoutineScheduler>(time_)), previous_(gCurrent) {
+    : config_(std::move(config)), routines_(std::make_unique<RoutineScheduler>(time_)) {
   active_ = std::make_unique<Scene>();
   time_.fixedDeltaTime = kDefaultFixedDeltaTime;
-  gCurrent = this;
+  Alive().push_back(this);
 }
 
 Runtime::~Runtime() {
   routines_->StopAll();
+  // A loading screen may still hold the load: what it built must go while this runtime exists.
+  if (pendingLoad_) {
+    pendingLoad_->builder.reset();
+    pendingLoad_->failed_ = pendingLoad_->done_ = true;
+  }
   pendingLoad_.reset();
   // Scene objects first (their callbacks may still reach kept objects), then kept ones.
   auto teardown = [this](std::vector<std::unique_ptr<SceneObject>>& roots) {
@@ -55,10 +65,11 @@ Runtime::~Runtime() {
   assets_.clear();
   singles_.clear();
   routines_->StopAll();
-  if (gCurrent == this) gCurrent = previous_;
+  auto& alive = Alive();
+  alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
 }
 
-Runtime* Runtime::Current() { return gCurrent; }
+Runtime* Runtime::Current() { return Alive().empty() ? nullptr : Alive().back(); }
 
 // ---- frame loop --------------------------------------------------------------------------------------
 
@@ -268,15 +279,20 @@ void Runtime::Destroy(Component* component, float delaySeconds) {
 }
 
 void Runtime::FlushDestroyed() {
-  std::vector<PendingDestroy> due;
-  auto it = std::stable_partition(destroyQueue_.begin(), destroyQueue_.end(),
-                                  [this](const PendingDestroy& p) { return p.at > time_.time && p.target; });
-  due.assign(std::make_move_iterator(it), std::make_move_iterator(destroyQueue_.end()));
-  destroyQueue_.erase(it, destroyQueue_.end());
-  for (PendingDestroy& p : due) {
-    if (!p.target) continue;  // already gone with a parent
-    if (p.object) DestroyNow(*p.object);
-    else DestroyNow(*p.component);
+  // OnDestroyed may destroy more (a car removing its marker); those go in this frame too. The
+  // bound only keeps a callback that destroys what it creates from stalling the frame.
+  for (int round = 0; round < 64; ++round) {
+    std::vector<PendingDestroy> due;
+    auto it = std::stable_partition(destroyQueue_.begin(), destroyQueue_.end(),
+                                    [this](const PendingDestroy& p) { return p.at > time_.time && p.target; });
+    if (it == destroyQueue_.end()) return;
+    due.assign(std::make_move_iterator(it), std::make_move_iterator(destroyQueue_.end()));
+    destroyQueue_.erase(it, destroyQueue_.end());
+    for (PendingDestroy& p : due) {
+      if (!p.target) continue;  // already gone with a parent
+      if (p.object) DestroyNow(*p.object);
+      else DestroyNow(*p.component);
+    }
   }
 }
 
@@ -419,7 +435,6 @@ std::shared_ptr<SceneLoad> Runtime::BeginLoad(int index, bool async) {
     log::Error("LoadScene: no scene number " + std::to_string(index) + " in the scene list");
     return nullptr;
   }
-  if (pendingLoad_) log::Warning("LoadScene: " + sceneList_[static_cast<size_t>(index)] + " replaces the pending load of " + pendingLoad_->name_);
   auto op = std::make_shared<SceneLoad>();
   op->index_ = index;
   op->name_ = sceneList_[static_cast<size_t>(index)];
@@ -433,6 +448,12 @@ std::shared_ptr<SceneLoad> Runtime::BeginLoad(int index, bool async) {
     op->done_ = true;
     op->builder.reset();
     return op;
+  }
+  if (pendingLoad_) {
+    log::Warning("LoadScene: " + op->name_ + " replaces the pending load of " + pendingLoad_->name_);
+    // Whoever waits on the replaced load learns it will not happen.
+    pendingLoad_->builder.reset();
+    pendingLoad_->failed_ = pendingLoad_->done_ = true;
   }
   pendingLoad_ = op;
   return op;
@@ -516,7 +537,7 @@ std::optional<std::string> Runtime::ReadContentFile(std::string_view relativePat
 std::optional<Json> Runtime::ReadJson(std::string_view relativePath) const {
   std::optional<std::string> text = ReadContentFile(relativePath);
   if (!text) {
-    log::Error("Content: " + std::string(relativePath) + " is missing");
+    if (IsSafeRelativePath(relativePath)) log::Error("Content: " + std::string(relativePath) + " is missing");
     return std::nullopt;
   }
   try {
@@ -563,7 +584,10 @@ Asset* Runtime::LoadAsset(std::string_view resourcePath, const TypeInfo& type) {
     const std::string key(resourcePath);
     const std::string file = "resources/" + key + ".json";
     std::optional<std::string> text = ReadContentFile(file);
-    if (!text) return nullptr;  // absent resources are normal for callers that probe
+    if (!text) {
+      if (IsSafeRelativePath(file)) log::Error("Content: " + file + " is missing");  // refusals say so already
+      return nullptr;
+    }
     Json doc;
     try {
       doc = Json::parse(*text);

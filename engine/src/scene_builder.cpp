@@ -2,9 +2,27 @@
 // point anywhere in the file.
 #include "scene_builder.h"
 
+#include <algorithm>
+
 #include "engine/log.h"
 
 namespace eng {
+
+namespace {
+/// Components with fields to read: the second part of a build's work.
+size_t CountFieldSets(const Json& objects) {
+  if (!objects.is_array()) return 0;
+  size_t n = 0;
+  for (const Json& o : objects) {
+    if (!o.is_object()) continue;
+    if (auto c = o.find("components"); c != o.end() && c->is_array())
+      for (const Json& entry : *c)
+        if (entry.is_object() && entry.contains("fields") && entry["fields"].is_object()) ++n;
+    if (auto ch = o.find("children"); ch != o.end()) n += CountFieldSets(*ch);
+  }
+  return n;
+}
+}  // namespace
 
 size_t CountNodes(const Json& objects) {
   if (!objects.is_array()) return 0;
@@ -61,12 +79,14 @@ bool SceneBuilder::Begin(const Json& document) {
     else Fail("fixedDeltaTime", "expected a positive number of seconds");
   }
   total_ = CountNodes(*objects) + 1;
+  fieldSets_ = CountFieldSets(*objects);
   for (auto it = objects->rbegin(); it != objects->rend(); ++it) todo_.push_back({&*it, nullptr, ""});
   return true;
 }
 
 float SceneBuilder::Progress() const {
-  const double all = static_cast<double>(total_) + static_cast<double>(fields_.size());
+  // Counted up front, so progress only rises as objects with many fields come in.
+  const double all = static_cast<double>(total_) + static_cast<double>(std::max(fieldSets_, fields_.size()));
   return static_cast<float>((static_cast<double>(built_) + static_cast<double>(fieldsDone_)) / (all > 0 ? all : 1));
 }
 
@@ -113,9 +133,8 @@ bool ReadVec(const Json& j, float* out, size_t n) {
 
 void SceneBuilder::BuildNode(const Node& node) {
   const Json& j = *node.json;
-  const std::string where = node.path + "/" + (j.is_object() && j.contains("name") && j["name"].is_string()
-                                                    ? j["name"].get<std::string>()
-                                                    : std::string("?"));
+  const bool named = j.is_object() && j.contains("name") && j["name"].is_string();
+  std::string where = node.path + "/" + (named ? j["name"].get<std::string>() : std::string("?"));
   if (!j.is_object()) {
     Fail(where, "an object entry must be a JSON object");
     return;
@@ -135,6 +154,7 @@ void SceneBuilder::BuildNode(const Node& node) {
     made->isTemplate_ = makeTemplates_;
   }
   SceneObject& o = *made;
+  if (!named) where = node.path + "/" + o.Name();  // a prefab copy keeps the prefab's name
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     const Json& v = it.value();

@@ -48,6 +48,7 @@ private:
   std::vector<PendingFields> fields_;
   size_t fieldsDone_ = 0;
   size_t total_ = 1, built_ = 0;
+  size_t fieldSets_ = 0;  // components with fields in the file
   std::vector<std::unique_ptr<SceneObject>> roots_;
   float fixedDeltaTime_ = 0;
 };

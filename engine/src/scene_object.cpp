@@ -233,6 +233,7 @@ int SceneObject::Send(std::string_view message, std::any argument) { return Send
 
 int SceneObject::SendImpl(std::string_view message, const std::any* argument) {
   int taken = 0;
+  bool anyHasIt = false;
   // Components added by a receiver do not receive this message.
   const size_t n = components_.size();
   for (size_t i = 0; i < n && i < components_.size(); ++i) {
@@ -256,10 +257,12 @@ int SceneObject::SendImpl(std::string_view message, const std::any* argument) {
           err = e;
         }
     }
+    anyHasIt = anyHasIt || found;
     if (handled) ++taken;
     else if (found) log::Error("Message \"" + std::string(message) + "\" to " + c->Type().name + " on " + Path() + ": " + err);
   }
-  if (taken == 0) log::Error("Message \"" + std::string(message) + "\" has no receiver on " + Path());
+  // A receiver that refused the argument has said why already.
+  if (!anyHasIt) log::Error("Message \"" + std::string(message) + "\" has no receiver on " + Path());
   return taken;
 }
 

@@ -93,7 +93,11 @@ void Toggle::Describe(TypeBuilder<Toggle>& t) {
 }
 
 void Toggle::OnEnable() {
-  if (ToggleGroup* g = group.get()) g->Add(*this);
+  ToggleGroup* g = group.get();
+  if (!g) return;
+  g->Add(*this);
+  // A toggle that joins while on (a copied row) takes over, so the group still has one on.
+  if (isOn) g->NotifyOn(*this);
 }
 
 void Toggle::SetIsOn(bool on) {

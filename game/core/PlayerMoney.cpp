@@ -14,9 +14,11 @@ void PlayerMoney::Describe(eng::TypeBuilder<PlayerMoney>& t) {
 
 void PlayerMoney::OnStart() {
   if (withSound) {
-    coin_ = &Owner().Add<eng::AudioSource>();
-    coin_->clip = clickSound;
-    coin_->playOnAwake = false;
+    // Added without a clip, so enabling it plays nothing; then it waits to be asked.
+    eng::AudioSource& coin = Owner().Add<eng::AudioSource>();
+    coin.playOnAwake = false;
+    coin.clip = clickSound;
+    coin_ = &coin;
   }
   LoadMoney();
 }

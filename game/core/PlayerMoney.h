@@ -4,11 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/audio.h"
 #include "engine/scene_object.h"
-
-namespace eng {
-class AudioSource;
-}
 
 class PlayerMoney : public eng::Component {
   ENG_TYPE(PlayerMoney, eng::Component)
@@ -27,5 +24,5 @@ class PlayerMoney : public eng::Component {
 private:
   void LoadMoney();
   void SaveMoney();
-  eng::AudioSource* coin_ = nullptr;
+  eng::Ref<eng::AudioSource> coin_;
 };

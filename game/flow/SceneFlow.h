@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/runtime.h"
 
@@ -80,6 +81,9 @@ public:
   void Put(const std::string& key, T value) {
     values_[key] = std::move(value);
   }
+  /// Characters are kept as a std::string, so GetString finds them.
+  void Put(const std::string& key, const char* value) { Put(key, std::string(value ? value : "")); }
+  void Put(const std::string& key, std::string_view value) { Put(key, std::string(value)); }
   /// The value under key when it holds a T, else def.
   template <class T>
   T Get(const std::string& key, T def) const {

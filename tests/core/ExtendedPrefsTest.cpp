@@ -71,7 +71,7 @@ void ExpectRoundTrip(bool (*set)(std::string_view, const std::vector<T>&), std::
   EXPECT_EQ(get("k"), values);
 }
 
-// Sizes 0 to 3 put the type code and the element bytes at every offset of a Base64 group.
+// Sizes 0 to 3 end the layout at every offset of a Base64 group.
 TEST_F(ExtendedPrefsTest, ArraysReadBackWhatWasWritten) {
   for (std::size_t n : {0u, 1u, 2u, 3u, 1000u}) {
     std::vector<int32_t> ints(n);

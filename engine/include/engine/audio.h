@@ -17,6 +17,7 @@ class AudioSource : public Component {
   bool playOnAwake = true;
   bool mute = false;
 
+  /// Starts the sound from its beginning; does nothing without a clip.
   void Play();
   void Stop();
   void Pause();

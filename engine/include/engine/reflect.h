@@ -252,7 +252,10 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
   static bool Read(const Json& j, T& v, const ReadContext&, std::string& err) {
     if (j.is_number_integer()) {
       if constexpr (std::is_unsigned_v<T>) {
-        if (j.is_number_unsigned() && j.get<uint64_t>() <= std::numeric_limits<T>::max()) { v = static_cast<T>(j.get<uint64_t>()); return true; }
+        // Parsed text gives non-negative numbers as unsigned, values built in code (enum writes,
+        // console arguments) as signed: both fit when in range.
+        const bool nonNegative = j.is_number_unsigned() || j.get<int64_t>() >= 0;
+        if (nonNegative && j.get<uint64_t>() <= std::numeric_limits<T>::max()) { v = static_cast<T>(j.get<uint64_t>()); return true; }
       } else {
         if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max())) {
           err = "integer out of range";

@@ -104,7 +104,7 @@ public:
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  /// The runtime of this process; null when none exists.
+  /// The runtime of this process (the newest alive, when a test makes several); null when none.
   static Runtime* Current();
 
   const RuntimeConfig& Config() const { return config_; }
@@ -123,7 +123,8 @@ public:
   SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
   /// A copy of `original` (a scene object or a prefab's root) with its children and components and
   /// their fields; references into the copied subtree point at the copies. The copy keeps the
-  /// original's local placement under `parent` (null: a root of the active scene).
+  /// original's local placement under `parent` (null: a root of the active scene); the second form
+  /// sets its local position and rotation instead (local to `parent`, not world values).
   SceneObject* Clone(const SceneObject& original, SceneObject* parent = nullptr);
   SceneObject* Clone(const SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
   /// Destroys at the end of the frame (or after `delaySeconds` of scaled time).
@@ -133,7 +134,8 @@ public:
   void KeepAcrossScenes(SceneObject& object);
   bool IsKept(const SceneObject& object) const;
 
-  // ---- look-ups (the active scene's roots, then the kept roots)
+  // ---- look-ups (the active scene's roots, then the kept roots; objects and components destroyed
+  // this frame are skipped, except by FindByPath)
   std::vector<SceneObject*> Roots() const;
   SceneObject* FindWithTag(std::string_view tag) const;  // active objects only
   std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
@@ -155,7 +157,8 @@ public:
   bool LoadScene(int index);
   bool LoadScene(std::string_view name);
   /// Builds the scene over the coming frames, then replaces the active scene. Null for a scene
-  /// that is not in the list.
+  /// that is not in the list. A later load replaces a pending one, which then reports Done and
+  /// Failed, as does a load still pending when the runtime ends.
   std::shared_ptr<SceneLoad> LoadSceneAsync(int index);
   std::shared_ptr<SceneLoad> LoadSceneAsync(std::string_view name);
   bool SceneChangePending() const { return static_cast<bool>(pendingLoad_); }
@@ -247,13 +250,14 @@ private:
   std::map<std::string, std::unique_ptr<SceneObject>, std::less<>> templates_;
   std::map<std::type_index, std::shared_ptr<void>> singles_;
   bool quitRequested_ = false;
-  Runtime* previous_ = nullptr;
 };
 
+// Like the tag look-ups and FindAllOfType, these skip what was destroyed this frame.
 template <class T>
 T* Runtime::FindFirst(bool includeInactive) const {
   for (SceneObject* r : Roots())
-    if (T* t = r->FindInChildren<T>(includeInactive)) return t;
+    for (T* t : r->FindAllInChildren<T>(includeInactive))
+      if (!t->PendingDestroy()) return t;
   return nullptr;
 }
 
@@ -261,7 +265,8 @@ template <class T>
 std::vector<T*> Runtime::FindAll(bool includeInactive) const {
   std::vector<T*> out;
   for (SceneObject* r : Roots())
-    for (T* t : r->FindAllInChildren<T>(includeInactive)) out.push_back(t);
+    for (T* t : r->FindAllInChildren<T>(includeInactive))
+      if (!t->PendingDestroy()) out.push_back(t);
   return out;
 }
 

@@ -93,6 +93,7 @@ class Toggle : public Selectable {
   void SetIsOn(bool on);
   /// A pointer click: flips the state (a group may refuse to switch its last toggle off).
   bool Press();
+  /// Joins its group; joining while on turns the group's other toggles off.
   void OnEnable() override;
   static void Describe(TypeBuilder<Toggle>& t);
 };

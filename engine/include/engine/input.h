@@ -1,0 +1,124 @@
+/// Input state of one frame: keyboard, mouse, touches, gamepads, the horizontal axis and tilt.
+/// The platform layer feeds it before each frame (a headless run or a test feeds it directly);
+/// components read it as World().Single<eng::Input>(). Screen positions are in pixels from the
+/// bottom-left corner of the window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace eng {
+
+/// Keys by their meaning on a US layout; the platform maps its scancodes to these.
+enum class Key : uint16_t {
+  Unknown = 0,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+  Space, Enter, Escape, Backspace, Tab, Delete, Home, End,
+  Left, Right, Up, Down,
+  LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Count
+};
+
+enum class MouseButton : uint8_t { Left = 0, Right = 1, Middle = 2 };
+
+enum class TouchPhase : uint8_t { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vec2 position;       // pixels
+  Vec2 deltaPosition;  // pixels moved since the last frame
+  TouchPhase phase = TouchPhase::Began;
+};
+
+/// A gamepad in the usual layout (south/east/west/north face buttons).
+enum class PadButton : uint8_t {
+  South, East, West, North, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+  DpadUp, DpadDown, DpadLeft, DpadRight, Count
+};
+enum class PadAxis : uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+
+class Input {
+public:
+  // ---- read by the game
+  bool GetKey(Key k) const { return Index(k) < kKeys && down_[Index(k)]; }
+  bool GetKeyDown(Key k) const { return Index(k) < kKeys && down_[Index(k)] && !prevDown_[Index(k)]; }
+  bool GetKeyUp(Key k) const { return Index(k) < kKeys && !down_[Index(k)] && prevDown_[Index(k)]; }
+  bool GetMouseButton(MouseButton b) const { return mouse_[static_cast<int>(b)]; }
+  bool GetMouseButtonDown(MouseButton b) const { return mouse_[static_cast<int>(b)] && !prevMouse_[static_cast<int>(b)]; }
+  bool GetMouseButtonUp(MouseButton b) const { return !mouse_[static_cast<int>(b)] && prevMouse_[static_cast<int>(b)]; }
+  Vec2 MousePosition() const { return mousePosition_; }
+  float MouseWheel() const { return wheel_; }
+  /// Real touches, or the mouse as finger 0 while its left button is held (desktop).
+  const std::vector<Touch>& Touches() const { return touches_; }
+  int TouchCount() const { return static_cast<int>(touches_.size()); }
+  /// -1..1: left/right arrows and A/D, plus the first gamepad's left stick (dead zone applied).
+  float HorizontalAxis() const;
+  /// -1..1: up/down arrows and W/S, plus the first gamepad's left stick.
+  float VerticalAxis() const;
+  bool PadConnected(int pad = 0) const { return pad >= 0 && pad < kPads && pads_[pad].connected; }
+  bool GetPadButton(PadButton b, int pad = 0) const;
+  float GetPadAxis(PadAxis a, int pad = 0) const;  // sticks -1..1, triggers 0..1
+  /// Device tilt as the accelerometer reads it (g units, x to the right, y up the screen);
+  /// emulated by the keys Q/E on desktop.
+  Vec3 Acceleration() const { return acceleration_; }
+  /// Text typed this frame (UTF-8), for input fields.
+  const std::string& TypedText() const { return typed_; }
+  Vec2 ScreenSize() const { return screen_; }
+
+  // ---- written by the platform layer (or a test) before each frame
+  /// Starts a new frame: remembers this frame's state as the previous one, ends touches that
+  /// ended, clears per-frame values.
+  void BeginFrame();
+  void SetKey(Key k, bool down);
+  void SetMouseButton(MouseButton b, bool down);
+  void SetMousePosition(Vec2 p);
+  void AddWheel(float delta) { wheel_ += delta; }
+  void SetTouch(const Touch& t);  // adds or updates by fingerId
+  void SetPadConnected(int pad, bool connected);
+  void SetPadButton(int pad, PadButton b, bool down);
+  void SetPadAxis(int pad, PadAxis a, float value);
+  void SetAcceleration(Vec3 a) { acceleration_ = a; hasAccelerometer_ = true; }
+  bool HasAccelerometer() const { return hasAccelerometer_; }
+  void AddTypedText(const std::string& utf8) { typed_ += utf8; }
+  void SetScreenSize(Vec2 size) { screen_ = size; }
+  /// Whether the mouse stands in as finger 0 (on by default; a device with touch turns it off).
+  void SetMouseAsTouch(bool on) { mouseAsTouch_ = on; }
+  /// Rumble request for gamepads: strength 0..1 for `seconds`; the platform layer plays it.
+  void Rumble(float strength, float seconds, int pad = 0);
+  struct RumbleRequest {
+    int pad;
+    float strength, seconds;
+  };
+  std::vector<RumbleRequest> TakeRumbles();
+
+private:
+  static constexpr int kKeys = static_cast<int>(Key::Count);
+  static constexpr int kPads = 4;
+  static int Index(Key k) { return static_cast<int>(k); }
+  struct Pad {
+    bool connected = false;
+    bool buttons[static_cast<int>(PadButton::Count)] = {};
+    float axes[static_cast<int>(PadAxis::Count)] = {};
+  };
+  void UpdateMouseTouch();
+
+  bool down_[kKeys] = {}, prevDown_[kKeys] = {};
+  bool mouse_[3] = {}, prevMouse_[3] = {};
+  Vec2 mousePosition_, prevMousePosition_;
+  float wheel_ = 0;
+  std::vector<Touch> touches_;
+  bool mouseAsTouch_ = true;
+  Pad pads_[kPads];
+  Vec3 acceleration_{0, -1, 0};
+  bool hasAccelerometer_ = false;
+  std::string typed_;
+  Vec2 screen_{1280, 720};
+  std::vector<RumbleRequest> rumbles_;
+};
+
+}  // namespace eng

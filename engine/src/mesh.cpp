@@ -1,0 +1,42 @@
+// Mesh data helpers and the mesh filter.
+#include "engine/mesh.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace eng {
+
+Bounds Mesh::ComputeBounds() const {
+  if (positions.empty()) return {};
+  const float inf = std::numeric_limits<float>::infinity();
+  Bounds b{{inf, inf, inf}, {-inf, -inf, -inf}};
+  for (const Vec3& p : positions) {
+    b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
+    b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
+  }
+  return b;
+}
+
+void Mesh::RecalculateNormals() {
+  normals.assign(positions.size(), Vec3{});
+  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+    const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+    if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
+    const Vec3 n = (positions[b] - positions[a]).Cross(positions[c] - positions[a]);
+    normals[a] += n;
+    normals[b] += n;
+    normals[c] += n;
+  }
+  for (Vec3& n : normals) n = n.Normalized();
+  MarkChanged();
+}
+
+void MeshFilter::Describe(TypeBuilder<MeshFilter>& t) { t.Field("mesh", &MeshFilter::mesh); }
+
+Mesh& MeshFilter::OwnMesh() {
+  if (!owned_) owned_ = std::make_shared<Mesh>();
+  mesh = owned_.get();
+  return *owned_;
+}
+
+}  // namespace eng

@@ -1,0 +1,212 @@
+// Shared engine test fixture: a runtime over a temp content folder, a log capture, journaling types.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/asset.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/scene_object.h"
+#include "engine/ui.h"
+
+namespace enginetest {
+
+/// What the test components saw, in order: "<label>.<callback>".
+class Journal {
+public:
+  static std::vector<std::string>*& Current() {
+    static std::vector<std::string>* current = nullptr;
+    return current;
+  }
+  static void Add(std::string line) {
+    if (Current()) Current()->push_back(std::move(line));
+  }
+};
+
+/// Writes every callback into the journal under its label; `hook` lets a test act inside one.
+class Recorder : public eng::Component {
+  ENG_TYPE(Recorder, eng::Component)
+  Recorder() = default;
+  explicit Recorder(std::string name) : label(std::move(name)) {}
+
+  std::string label = "R";
+  std::function<void(Recorder&, const std::string& callback)> hook;
+
+  void OnSetUp() override { Note("OnSetUp"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void OnStart() override { Note("OnStart"); }
+  void OnFixedStep() override { Note("OnFixedStep"); }
+  void OnFrame() override { Note("OnFrame"); }
+  void OnAfterFrame() override { Note("OnAfterFrame"); }
+  void OnGuiPass() override { Note("OnGuiPass"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroyed() override { Note("OnDestroyed"); }
+
+  static void Describe(eng::TypeBuilder<Recorder>& t) { t.Field("label", &Recorder::label); }
+
+private:
+  void Note(const std::string& callback) {
+    Journal::Add(label + "." + callback);
+    if (hook) hook(*this, callback);
+  }
+};
+
+/// A data asset with a reference to another one.
+class TestAsset : public eng::Asset {
+  ENG_TYPE(TestAsset, eng::Asset)
+  std::string title;
+  int number = 0;
+  eng::Ref<TestAsset> next;
+  static void Describe(eng::TypeBuilder<TestAsset>& t) {
+    t.Field("title", &TestAsset::title).Field("number", &TestAsset::number).Field("next", &TestAsset::next);
+  }
+};
+
+/// Another asset type, for type mismatches.
+class OtherAsset : public eng::Asset {
+  ENG_TYPE(OtherAsset, eng::Asset)
+  static void Describe(eng::TypeBuilder<OtherAsset>&) {}
+};
+
+/// Holds references of each kind, and notes in OnSetUp what its object reference points at, and
+/// whether that is in its own subtree (so a test sees whether fields were in place, and remapped,
+/// before the callbacks ran).
+class Linker : public eng::Component {
+  ENG_TYPE(Linker, eng::Component)
+  eng::Ref<eng::SceneObject> target;
+  eng::Ref<eng::SceneObject> other;
+  eng::Ref<Recorder> recorder;
+  eng::Ref<TestAsset> asset;
+  std::vector<eng::Ref<eng::SceneObject>> list;
+  int value = 0;
+
+  void OnSetUp() override {
+    std::string seen = "null";
+    if (target) seen = (target->IsChildOf(Owner()) ? "own " : "foreign ") + target->Name();
+    Journal::Add("Linker.OnSetUp target=" + seen);
+  }
+
+  static void Describe(eng::TypeBuilder<Linker>& t) {
+    t.Field("target", &Linker::target).Field("other", &Linker::other).Field("recorder", &Linker::recorder);
+    t.Field("asset", &Linker::asset).Field("list", &Linker::list).Field("value", &Linker::value);
+  }
+};
+
+/// A content folder made for one test under the build tree, removed afterwards.
+class TempContent {
+public:
+  TempContent() {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(ZEV_TEST_BINARY_DIR) / "test-tmp";
+    fs::create_directories(root);
+    std::string pattern = (root / "engine-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+    base_ = pattern;
+    fs::create_directories(base_ / "content");
+  }
+  ~TempContent() {
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+  }
+  TempContent(const TempContent&) = delete;
+  TempContent& operator=(const TempContent&) = delete;
+
+  /// The content folder; its parent holds files a path must not reach.
+  std::string Dir() const { return (base_ / "content").string(); }
+  std::filesystem::path Base() const { return base_; }
+
+  /// Writes `text` at a path relative to the content folder.
+  void Write(const std::string& relativePath, const std::string& text) const {
+    const std::filesystem::path p = base_ / "content" / relativePath;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+
+private:
+  std::filesystem::path base_;
+};
+
+/// Public members so tables of cases can act on the fixture through lambdas.
+class EngineTest : public ::testing::Test {
+public:
+  EngineTest() {
+    eng::log::SetEcho(false);
+    eng::RegisterType<Recorder>();
+    eng::RegisterType<TestAsset>();
+    eng::RegisterType<OtherAsset>();
+    eng::RegisterType<Linker>();
+    eng::ui::RegisterTypes();
+    Journal::Current() = &journal;
+    MakeRuntime();
+  }
+  ~EngineTest() override {
+    runtime_.reset();  // its teardown callbacks still write into the journal
+    Journal::Current() = nullptr;
+  }
+
+  /// Replaces the runtime by a fresh one over the same content folder.
+  void MakeRuntime(int objectsPerLoadSlice = 48) {
+    runtime_.reset();
+    runtime_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{content.Dir(), objectsPerLoadSlice});
+  }
+
+  eng::Runtime& rt() { return *runtime_; }
+
+  void Frames(int count, double seconds = 1.0 / 60.0) {
+    for (int i = 0; i < count; ++i) rt().Frame(seconds);
+  }
+
+  /// An active root with a Recorder labelled like the object.
+  Recorder& Recorded(const std::string& name, eng::SceneObject* parent = nullptr) {
+    eng::SceneObject& o = rt().CreateObject(name, parent);
+    return o.Add<Recorder>(name);
+  }
+
+  /// The journal since the last call, and forgets it.
+  std::vector<std::string> TakeJournal() {
+    std::vector<std::string> out;
+    out.swap(journal);
+    return out;
+  }
+
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> out;
+    for (const eng::LogLine& l : log.Lines())
+      if (l.level == eng::LogLevel::Error) out.push_back(l.message);
+    return out;
+  }
+
+  std::vector<std::string> journal;
+  eng::LogCapture log;
+  TempContent content;
+
+private:
+  std::unique_ptr<eng::Runtime> runtime_;
+};
+
+/// Failure output names a case of a table by its `name` (bring it in with `using enginetest::PrintTo`).
+template <class Case>
+  requires requires(const Case& c) { std::string(c.name); }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+/// Readable output of a parameterised case by its `name` member.
+struct CaseName {
+  template <class P>
+  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+    return info.param.name;
+  }
+};
+
+}  // namespace enginetest

@@ -1,0 +1,344 @@
+// Scene switching, kept objects, scene data errors, content paths that leave the folder, and assets.
+#include <algorithm>
+#include <fstream>
+
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+using enginetest::PrintTo;
+using eng::Ref;
+using eng::SceneObject;
+
+constexpr const char* kStartScene = R"({"objects": [
+  {"name": "World", "components": [{"type": "Recorder", "fields": {"label": "World"}}],
+   "children": [{"name": "Sign", "components": [{"type": "Recorder", "fields": {"label": "Sign"}}]}]}
+]})";
+
+constexpr const char* kNextScene = R"({"fixedDeltaTime": 0.01, "objects": [
+  {"name": "Level",
+   "components": [{"type": "Recorder", "fields": {"label": "Level"}},
+                  {"type": "Linker", "fields": {"target": "/Level/Spawn", "other": "/Music"}}],
+   "children": [{"name": "Spawn", "position": [1, 2, 3]}]},
+  {"prefab": "Cars/Sedan", "name": "Player", "position": [0, 0, 5]}
+]})";
+
+constexpr const char* kSedan = R"({"objects": [{"name": "Sedan", "active": true,
+  "components": [{"type": "Recorder", "fields": {"label": "Sedan"}}]}]})";
+
+class SceneLoading : public EngineTest {
+public:
+  SceneLoading() {
+    content.Write("scenes/Start.json", kStartScene);
+    content.Write("scenes/Next.json", kNextScene);
+    content.Write("resources/Cars/Sedan.json", kSedan);
+    rt().SetSceneList({"Start", "Next", "Big", "Bad"});
+  }
+
+  /// Makes Start the active scene and a kept /Music object, and forgets the journal.
+  void StartWithMusic() {
+    ASSERT_TRUE(rt().LoadScene("Start"));
+    Frames(1);
+    ASSERT_EQ(rt().ActiveScene().Name(), "Start");
+    rt().KeepAcrossScenes(Recorded("Music").Owner());
+    TakeJournal();
+  }
+
+  std::ptrdiff_t IndexOf(const std::vector<std::string>& j, const std::string& line) {
+    return std::find(j.begin(), j.end(), line) - j.begin();
+  }
+};
+
+TEST_F(SceneLoading, LoadSceneSwitchesAtTheEndOfTheFrameAndKeepsKeptObjects) {
+  StartWithMusic();
+  const Ref<SceneObject> world = rt().FindByPath("/World");
+  ASSERT_TRUE(world);
+
+  ASSERT_TRUE(rt().LoadScene("Next"));
+  EXPECT_TRUE(rt().SceneChangePending());
+  EXPECT_EQ(rt().ActiveScene().Name(), "Start");
+  EXPECT_TRUE(world);
+
+  Frames(1);
+  const std::vector<std::string> j = TakeJournal();
+  EXPECT_EQ(rt().ActiveScene().Name(), "Next");
+  EXPECT_EQ(rt().ActiveScene().Index(), 1);
+  EXPECT_FALSE(rt().SceneChangePending());
+  EXPECT_FALSE(world);
+  // The old scene runs its frame, then goes, then the new one is set up; kept objects go on.
+  EXPECT_LT(IndexOf(j, "World.OnFrame"), IndexOf(j, "World.OnDisable"));
+  EXPECT_LT(IndexOf(j, "World.OnDisable"), IndexOf(j, "World.OnDestroyed"));
+  EXPECT_LT(IndexOf(j, "Sign.OnDestroyed"), IndexOf(j, "Level.OnSetUp"));
+  EXPECT_LT(IndexOf(j, "Level.OnSetUp"), IndexOf(j, "Level.OnEnable"));
+  EXPECT_LT(IndexOf(j, "Sedan.OnEnable"), static_cast<std::ptrdiff_t>(j.size()));
+  EXPECT_EQ(IndexOf(j, "Level.OnStart"), static_cast<std::ptrdiff_t>(j.size()));
+  EXPECT_EQ(IndexOf(j, "Music.OnDisable"), static_cast<std::ptrdiff_t>(j.size()));
+  EXPECT_LT(IndexOf(j, "Music.OnFrame"), static_cast<std::ptrdiff_t>(j.size()));
+
+  SceneObject* level = rt().FindByPath("/Level");
+  ASSERT_NE(level, nullptr);
+  const Linker* link = level->Get<Linker>();
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->target.get(), rt().FindByPath("/Level/Spawn"));
+  EXPECT_EQ(link->other.get(), rt().FindByPath("/Music"));
+  EXPECT_EQ(rt().FindByPath("/Level/Spawn")->Position(), (eng::Vec3{1, 2, 3}));
+  SceneObject* player = rt().FindByPath("/Player");
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->Position(), (eng::Vec3{0, 0, 5}));
+  EXPECT_NE(player->Get<Recorder>(), nullptr);
+  EXPECT_FLOAT_EQ(rt().Time().fixedDeltaTime, 0.01f);
+  EXPECT_EQ(rt().Time().TimeSinceSceneLoad(), 0.0);
+  EXPECT_TRUE(rt().IsKept(*rt().FindByPath("/Music")));
+
+  Frames(1);
+  const std::vector<std::string> next = TakeJournal();
+  EXPECT_EQ(next.front(), "Level.OnStart");
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+}
+
+TEST_F(SceneLoading, LoadSceneAsyncRisesOverFramesThenSwitches) {
+  // Plain objects first, then objects with many fields: progress must still only go up.
+  std::string big = R"({"objects": [)";
+  for (int i = 0; i < 4; ++i) big += R"({"name": "Empty)" + std::to_string(i) + R"("},)";
+  for (int i = 0; i < 4; ++i) {
+    big += R"({"name": "Busy)" + std::to_string(i) + R"(", "components": [)";
+    for (int k = 0; k < 3; ++k) big += std::string(k ? "," : "") + R"({"type": "Recorder", "fields": {"label": "Busy"}})";
+    big += i < 3 ? "]}," : "]}";
+  }
+  big += "]}";
+  content.Write("scenes/Big.json", big);
+  MakeRuntime(2);
+  rt().SetSceneList({"Start", "Next", "Big"});
+  StartWithMusic();
+
+  const std::shared_ptr<eng::SceneLoad> op = rt().LoadSceneAsync("Big");
+  ASSERT_NE(op, nullptr);
+  EXPECT_FLOAT_EQ(op->Progress(), 0.0f);
+  std::vector<float> progress;
+  while (!op->Done() && progress.size() < 100) {
+    Frames(1);
+    progress.push_back(op->Progress());
+    if (!op->Done()) {
+      EXPECT_EQ(rt().ActiveScene().Name(), "Start");
+      EXPECT_LT(op->Progress(), 1.0f);
+    }
+  }
+  ASSERT_TRUE(op->Done());
+  EXPECT_FALSE(op->Failed());
+  EXPECT_GE(progress.size(), 4u);
+  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << ::testing::PrintToString(progress);
+  EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end()), progress.end()) << ::testing::PrintToString(progress);
+  EXPECT_EQ(rt().ActiveScene().Name(), "Big");
+  EXPECT_EQ(rt().ActiveScene().Roots().size(), 8u);
+
+  const std::vector<std::string> j = TakeJournal();
+  EXPECT_EQ(std::count(j.begin(), j.end(), "Busy.OnSetUp"), 12);
+  EXPECT_EQ(std::count(j.begin(), j.end(), "Busy.OnEnable"), 12);
+  EXPECT_LT(IndexOf(j, "World.OnDestroyed"), IndexOf(j, "Busy.OnSetUp"));
+  EXPECT_NE(rt().FindByPath("/Music"), nullptr);
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+}
+
+TEST_F(SceneLoading, AReplacedLoadReportsThatItFailed) {
+  StartWithMusic();
+  const std::shared_ptr<eng::SceneLoad> first = rt().LoadSceneAsync("Next");
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(rt().LoadScene("Start"));  // a second button pressed before the first load ends
+  EXPECT_TRUE(first->Done());
+  EXPECT_TRUE(first->Failed());
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1u);
+  Frames(3);
+  EXPECT_EQ(rt().ActiveScene().Name(), "Start");
+  EXPECT_EQ(rt().FindByPath("/Level"), nullptr);
+}
+
+TEST_F(SceneLoading, AnAsyncLoadOutlivingItsRuntimeIsHarmless) {
+  content.Write("scenes/Big.json", kNextScene);
+  MakeRuntime(1);
+  rt().SetSceneList({"Big"});
+  const std::shared_ptr<eng::SceneLoad> op = rt().LoadSceneAsync("Big");
+  ASSERT_NE(op, nullptr);
+  Frames(1);  // half built
+  ASSERT_FALSE(op->Done());
+  MakeRuntime();  // the game quits with a loading screen still holding the load
+  EXPECT_TRUE(op->Done());
+  EXPECT_TRUE(op->Failed());
+}
+
+TEST_F(SceneLoading, ASceneOutsideTheListIsRefused) {
+  StartWithMusic();
+  EXPECT_FALSE(rt().LoadScene("Nowhere"));
+  EXPECT_FALSE(rt().LoadScene(17));
+  EXPECT_EQ(rt().LoadSceneAsync("Nowhere"), nullptr);
+  EXPECT_EQ(rt().LoadSceneAsync(-1), nullptr);
+  EXPECT_FALSE(rt().SceneChangePending());
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 4u) << ::testing::PrintToString(errors);
+  EXPECT_NE(errors[0].find("Nowhere"), std::string::npos);
+  EXPECT_NE(errors[1].find("17"), std::string::npos);
+  Frames(1);
+  EXPECT_EQ(rt().ActiveScene().Name(), "Start");
+}
+
+struct UnreadableCase {
+  std::string name;
+  std::string text;  // empty: no file at all
+};
+
+class UnreadableScene : public SceneLoading, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableScene, LeavesTheCurrentSceneRunning) {
+  StartWithMusic();
+  if (!GetParam().text.empty()) content.Write("scenes/Bad.json", GetParam().text);
+  EXPECT_FALSE(rt().LoadScene("Bad"));
+  const std::shared_ptr<eng::SceneLoad> op = rt().LoadSceneAsync("Bad");
+  ASSERT_NE(op, nullptr);
+  EXPECT_TRUE(op->Done());
+  EXPECT_TRUE(op->Failed());
+  Frames(1);
+  EXPECT_EQ(rt().ActiveScene().Name(), "Start");
+  EXPECT_NE(rt().FindByPath("/World/Sign"), nullptr);
+  ASSERT_FALSE(Errors().empty());
+  EXPECT_NE(Errors()[0].find("scenes/Bad.json"), std::string::npos) << Errors()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableScene,
+                         ::testing::Values(UnreadableCase{"Missing", ""},
+                                           UnreadableCase{"MalformedJson", R"({"objects": [{"name": "A",]})"},
+                                           UnreadableCase{"NoObjectList", R"({"objects": {"name": "A"}})"}),
+                         CaseName());
+
+struct DataErrorCase {
+  std::string name;
+  std::string broken;  // the JSON of /Root/Broken
+  std::vector<std::string> mentions;
+};
+
+class SceneDataErrors : public SceneLoading, public ::testing::WithParamInterface<DataErrorCase> {};
+
+TEST_P(SceneDataErrors, LogOneErrorWithFilePathAndFieldAndLoadTheRest) {
+  content.Write("scenes/Bad.json", R"({"objects": [
+    {"name": "Root", "children": [)" + GetParam().broken + R"(]},
+    {"name": "Good", "components": [{"type": "Linker", "fields": {"value": 5, "target": "/Root"}}]}
+  ]})");
+  ASSERT_TRUE(rt().LoadScene("Bad"));
+  Frames(2);
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+  for (const std::string& m : GetParam().mentions) EXPECT_NE(errors[0].find(m), std::string::npos) << errors[0];
+
+  EXPECT_EQ(rt().ActiveScene().Name(), "Bad");
+  EXPECT_EQ(rt().FindByPath("/Root")->ChildCount(), 1u);
+  SceneObject* good = rt().FindByPath("/Good");
+  ASSERT_NE(good, nullptr);
+  ASSERT_NE(good->Get<Linker>(), nullptr);
+  EXPECT_EQ(good->Get<Linker>()->value, 5);
+  EXPECT_EQ(good->Get<Linker>()->target.get(), rt().FindByPath("/Root"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SceneDataErrors,
+    ::testing::Values(
+        DataErrorCase{"UnknownComponentType", R"({"name": "Broken", "components": [{"type": "Turbo"}]})",
+                      {"scenes/Bad.json", "/Root/Broken", "Turbo"}},
+        DataErrorCase{"UnknownField", R"({"name": "Broken", "components": [{"type": "Linker", "fields": {"valu": 1}}]})",
+                      {"scenes/Bad.json", "/Root/Broken", "valu"}},
+        DataErrorCase{"WrongValueType",
+                      R"({"name": "Broken", "components": [{"type": "Linker", "fields": {"value": "five"}}]})",
+                      {"scenes/Bad.json", "/Root/Broken", "Linker.value"}},
+        DataErrorCase{"MissingReference",
+                      R"({"name": "Broken", "components": [{"type": "Linker", "fields": {"target": "/Nowhere"}}]})",
+                      {"scenes/Bad.json", "/Root/Broken", "Linker.target", "/Nowhere"}},
+        DataErrorCase{"WrongPlacementType", R"({"name": "Broken", "position": "here"})",
+                      {"scenes/Bad.json", "/Root/Broken", "position"}},
+        DataErrorCase{"OnAPrefabCopyWithoutAName",
+                      R"({"prefab": "Cars/Sedan", "components": [{"type": "Linker", "fields": {"valu": 1}}],
+                          "children": [{"name": "Broken"}]})",
+                      {"scenes/Bad.json", "/Root/Sedan", "valu"}}),
+    CaseName());
+
+// ---- content paths and assets ------------------------------------------------------------------------
+
+class Content : public EngineTest {
+public:
+  Content() {
+    content.Write("resources/Data/Engine.json",
+                  R"({"asset": "TestAsset", "fields": {"title": "V8", "number": 8, "next": "Data/Gearbox"}})");
+    content.Write("resources/Data/Gearbox.json", R"({"asset": "TestAsset", "fields": {"title": "Box"}})");
+  }
+};
+
+TEST_F(Content, PathsThatLeaveTheContentFolderAreRefused) {
+  const std::string asset = R"({"asset": "TestAsset", "fields": {"title": "secret"}})";
+  content.Write("outside.json", asset);
+  std::ofstream(content.Base() / "outside.json") << asset;
+  rt().SetSceneList({"../../outside"});
+
+  for (const std::string path : {"../outside", "../../outside", "Data/../../../outside", "/etc/passwd", "..\\outside"}) {
+    SCOPED_TRACE(path);
+    log.Clear();
+    EXPECT_EQ(rt().Load<TestAsset>(path), nullptr);
+    EXPECT_EQ(rt().LoadTemplate(path), nullptr);
+    EXPECT_FALSE(rt().ReadContentFile(path + ".json"));
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors()[0].find("refused"), std::string::npos) << Errors()[0];
+  }
+  EXPECT_FALSE(rt().LoadScene(0));
+  EXPECT_TRUE(rt().ReadContentFile("outside.json"));  // inside the folder it is fine
+}
+
+TEST_F(Content, AssetsAreLoadedOnceAndTypeChecked) {
+  TestAsset* engine = rt().Load<TestAsset>("Data/Engine");
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->title, "V8");
+  EXPECT_EQ(engine->number, 8);
+  EXPECT_EQ(engine->ResourcePath(), "Data/Engine");
+  TestAsset* gearbox = rt().Load<TestAsset>("Data/Gearbox");
+  EXPECT_EQ(engine->next.get(), gearbox);
+  engine->number = 9;
+  EXPECT_EQ(rt().Load<TestAsset>("Data/Engine"), engine);
+  EXPECT_EQ(rt().Load<TestAsset>("Data/Engine")->number, 9);
+  EXPECT_EQ(rt().Load<eng::Asset>("Data/Engine"), engine);
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+
+  EXPECT_EQ(rt().Load<OtherAsset>("Data/Engine"), nullptr);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("Data/Engine"), std::string::npos);
+  EXPECT_NE(Errors()[0].find("OtherAsset"), std::string::npos);
+
+  rt().UnloadAsset("Data/Gearbox");
+  EXPECT_FALSE(engine->next);
+  EXPECT_NE(rt().Load<TestAsset>("Data/Gearbox"), nullptr);
+}
+
+struct AssetErrorCase {
+  std::string name;
+  std::string text;  // empty: no file
+  bool loads;        // the asset is still made, with the bad field left alone
+  std::vector<std::string> mentions;
+};
+
+class AssetErrors : public Content, public ::testing::WithParamInterface<AssetErrorCase> {};
+
+TEST_P(AssetErrors, LogOneErrorNamingTheFile) {
+  if (!GetParam().text.empty()) content.Write("resources/Data/Bad.json", GetParam().text);
+  TestAsset* a = rt().Load<TestAsset>("Data/Bad");
+  EXPECT_EQ(a != nullptr, GetParam().loads);
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+  for (const std::string& m : GetParam().mentions) EXPECT_NE(errors[0].find(m), std::string::npos) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AssetErrors,
+    ::testing::Values(AssetErrorCase{"Missing", "", false, {"Data/Bad"}},
+                      AssetErrorCase{"MalformedJson", R"({"asset": )", false, {"resources/Data/Bad.json"}},
+                      AssetErrorCase{"UnknownType", R"({"asset": "Turbo"})", false, {"resources/Data/Bad.json", "Turbo"}},
+                      AssetErrorCase{"WrongFieldType", R"({"asset": "TestAsset", "fields": {"number": "x"}})", true,
+                                     {"resources/Data/Bad.json", "number"}}),
+    CaseName());
+
+}  // namespace
+}  // namespace enginetest

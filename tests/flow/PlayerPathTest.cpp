@@ -1,0 +1,61 @@
+// The player's path through the real scenes, pressed button by button through the console.
+#include <string>
+#include <vector>
+
+#include "FlowFixture.h"
+#include "core/PlayerInfo.h"
+
+namespace {
+
+using eng::Json;
+using flowtest::GameFixture;
+
+Json SceneAt(int index, const char* name) { return {{"index", index}, {"name", name}}; }
+
+TEST_F(GameFixture, MenuGarageSelectionLevelAndBack) {
+  // A change by number shows the loading scene for a frame, then the target.
+  auto pressAndLoad = [&](const std::string& button, int index, const char* name) {
+    SCOPED_TRACE(button);
+    Run("click " + button);
+    Run("step 1");
+    EXPECT_EQ(Run("scene current"), SceneAt(7, "Preloader"));
+    Run("wait 1");
+    EXPECT_EQ(Run("scene current"), SceneAt(index, name));
+  };
+
+  // The logo holds for five seconds of game time, then the menu opens by name.
+  EXPECT_EQ(Run("scene current"), SceneAt(0, "Init"));
+  EXPECT_EQ(Run("wait 4.5").at("scene"), "Init");
+  EXPECT_EQ(Run("wait 1").at("scene"), "Menu");
+  EXPECT_NE(PlayerInfo::FirstLaunchDate(), 0);
+
+  pressAndLoad("/Canvas/MenuPanel/BtnGarage", 2, "Garage");
+  pressAndLoad("/Canvas/BtnPlay", 6, "SelectLevel");
+
+  EXPECT_EQ(Run("text /Canvas/SelectPanel/Title"), "Free ride");
+  Run("click /Canvas/SelectPanel/BtnFreeRide");
+  Run("click /Canvas/SelectPanel/StartPoints/BtnStart1");
+  // The selection's choices travel in the handover (FREE_RIDE is also the level's own default).
+  EXPECT_EQ(SceneTransaction::Instance().Get(SceneTransaction::GAME_TYPE_TAG, GameType::RACE), GameType::FREE_RIDE);
+  pressAndLoad("/Canvas/SelectPanel/Levels/BtnLevel1", 3, "Level1");
+
+  EXPECT_EQ(Run("get /Main LevelPlaceholder gameType"), 0);
+  EXPECT_EQ(Run("get /Main LevelPlaceholder spawnPos"), 1);
+  const eng::SceneObject* marker = host.World().FindByPath("/PlayerCar");
+  const eng::SceneObject* start1 = host.World().FindByPath("/StartPoints/StartPoint1");
+  ASSERT_TRUE(marker && start1);
+  EXPECT_EQ(marker->Position(), start1->Position());
+  EXPECT_EQ(marker->Position(), eng::Vec3(40, 0, 10));
+  EXPECT_NE(Run("text /Canvas/Info").get<std::string>().find("FREE_RIDE  -  start 1"), std::string::npos);
+
+  pressAndLoad("/Canvas/BtnGarage", 2, "Garage");
+  pressAndLoad("/Canvas/BtnMenu", 1, "Menu");
+
+  const std::vector<std::string> expected = {"Init",      "Menu",   "Preloader", "Garage", "Preloader", "SelectLevel",
+                                             "Preloader", "Level1", "Preloader", "Garage", "Preloader", "Menu"};
+  EXPECT_EQ(host.ScenesVisited(), expected);
+  EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0u);
+}
+
+}  // namespace
