@@ -123,6 +123,10 @@ void Runtime::Frame(double realSeconds) {
   t.unscaledTime += real;
   t.time += t.deltaTime;
 
+  if (!(t.fixedDeltaTime > 0.0001f)) {
+    log::Error("Runtime: fixedDeltaTime must be positive; back to " + std::to_string(kDefaultFixedDeltaTime));
+    t.fixedDeltaTime = kDefaultFixedDeltaTime;
+  }
   StartPass();
   fixedAccumulator_ += t.deltaTime;
   const int maxSteps = static_cast<int>(std::ceil(t.maximumDeltaTime / t.fixedDeltaTime)) + 1;

@@ -320,5 +320,29 @@ TEST_F(SingleObjects, AreMadeOncePerRuntime) {
   EXPECT_EQ(Counted::made, 3);
 }
 
+// A component made in code from a described base, without a description of its own.
+class UndescribedTicker : public eng::Component {
+public:
+  int frames = 0, steps = 0;
+  void OnFrame() override { ++frames; }
+  void OnFixedStep() override { ++steps; }
+};
+
+// The frame loop skips components whose type does not override a callback; a type that is not
+// described must still get the callbacks it overrides.
+TEST_F(FrameTime, AnUndescribedComponentStillGetsItsPerFrameCallbacks) {
+  auto& ticker = rt().CreateObject("Ticker").Add<UndescribedTicker>();
+  Frames(60);
+  EXPECT_EQ(ticker.frames, 60);  // started in the first frame's start pass, then updated
+  EXPECT_EQ(ticker.steps, 50);
+}
+
+TEST_F(FrameTime, ANonPositiveFixedStepIsRefusedAndReset) {
+  rt().Time().fixedDeltaTime = 0;
+  Frames(2);
+  EXPECT_FLOAT_EQ(rt().Time().fixedDeltaTime, 0.02f);
+  EXPECT_FALSE(Errors().empty());
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -44,6 +44,11 @@ struct Contact {
   Vec3 relativeVelocity;
 };
 
+namespace detail {
+template <class T>
+uint32_t HooksOf();
+}
+
 class SceneObject final : public Object {
 public:
   static constexpr const char* kTypeName = "SceneObject";
@@ -110,6 +115,9 @@ public:
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
     Attach(std::move(c));
+    // A subclass made in code without its own description still gets the per-frame callbacks
+    // it overrides.
+    ref.AddHooks(detail::HooksOf<T>());
     return ref;
   }
   /// Adds a component of a described type by name; null (and an error logged) when unknown.
@@ -209,6 +217,9 @@ public:
   virtual void OnContactStay(const Contact& /*contact*/) {}
   virtual void OnContactEnd(const Contact& /*contact*/) {}
   virtual void OnDestroyed() {}
+
+  /// Adds per-frame callbacks the frame loop calls (kHookFrame …); Add<T> does it for T itself.
+  void AddHooks(uint32_t hooks) { hooks_ |= hooks; }
 
 private:
   friend class SceneObject;
