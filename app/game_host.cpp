@@ -7,6 +7,13 @@
 
 #include "GameTypes.h"
 #include "core/Utilities.h"
+#include "engine/adverts.h"
+#include "engine/audio_backend.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
 #include "flow/SceneFlow.h"
 
 namespace {
@@ -37,6 +44,7 @@ void ApplyGameSettings(const std::string& path) {
   };
   text10("wallet", "salt", Utilities::randomString);
   text10("wallet", "verifyKey", Utilities::moneyVerifyField);
+  if (doc.contains("adverts")) eng::adverts::ReadNetworkConfig(doc["adverts"], eng::adverts::DefaultNetworkConfig());
 }
 }  // namespace
 
@@ -53,7 +61,7 @@ GameHost::~GameHost() {
   store_.reset();
 }
 
-bool GameHost::Boot(std::string& error) {
+bool GameHost::Boot(std::string& error, const PlatformSetUp& platform) {
   contentDir_ = options_.contentDir.empty() ? DefaultContentDir() : options_.contentDir;
   if (options_.memoryStore) {
     store_ = std::make_unique<eng::MemorySettingsStore>();
@@ -72,6 +80,20 @@ bool GameHost::Boot(std::string& error) {
   eng::RuntimeConfig config;
   config.contentDir = contentDir_;
   runtime_ = std::make_unique<eng::Runtime>(config);
+  // Scenes may name physics, render and sound components whatever the back-ends are.
+  eng::InstallPhysics(*runtime_);
+  eng::RegisterRenderTypes();
+  eng::RegisterAudioTypes();
+  // Tweens before the UI pass and the renderer, so tweened values are drawn in the same frame.
+  eng::tween::Install(*runtime_);
+  // Lays out the scenes' canvases, feeds them input and fills the frame's 2-D draw list.
+  eng::InstallUi(*runtime_);
+  if (platform) {
+    platform(*runtime_);
+  } else {
+    eng::InstallRenderer(*runtime_, eng::CreateNullRenderer());
+    eng::audio::InstallNull(*runtime_);
+  }
   runtime_->SetSceneList(std::vector<std::string>(std::begin(Zev::kSceneNames), std::end(Zev::kSceneNames)));
   if (!runtime_->LoadScene(static_cast<int>(Zev::ZevScene::INIT))) {
     error = "the start-up scene cannot be loaded from " + contentDir_;
@@ -89,6 +111,9 @@ void GameHost::Step(int frames, double fps) {
   const double dt = fps > 0 ? 1.0 / fps : 1.0 / 60.0;
   for (int i = 0; i < frames && !runtime_->QuitRequested(); ++i) {
     runtime_->Frame(dt);
+    // No window feeds the input: move its edges on after each frame, so what a test or the
+    // console sets between steps is what the next frame sees.
+    runtime_->Single<eng::Input>().BeginFrame();
     clock_.Advance(dt);
     ++frames_;
     NoteScene();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,9 +59,14 @@ public:
   explicit GameHost(HostOptions options);
   ~GameHost();
 
-  /// Opens the store, reads the game's settings file, registers the game and loads the start-up
-  /// scene. False with `error` set when the game cannot start at all.
-  bool Boot(std::string& error);
+  /// What the host puts into the runtime before the first scene loads: physics, tweens and the UI
+  /// pass always; this decides the renderer and audio back-ends (by default the null ones of a
+  /// headless run).
+  using PlatformSetUp = std::function<void(eng::Runtime&)>;
+
+  /// Opens the store, reads the game's settings file, registers the game, installs the engine's
+  /// systems and loads the start-up scene. False with `error` set when the game cannot start.
+  bool Boot(std::string& error, const PlatformSetUp& platform = {});
 
   /// Runs `frames` frames of 1/fps seconds each.
   void Step(int frames, double fps = 60.0);

@@ -1,6 +1,8 @@
 // Entry point of the game program: the game, its automation console and the store command line.
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <iostream>
 #include <string>
 
@@ -10,6 +12,8 @@
 #include "game_host.h"
 #include "headless_run.h"
 #include "prefs_commands.h"
+#include "windowed_run.h"
+#include "engine/window.h"
 
 namespace {
 void Usage(std::ostream& out) {
@@ -63,25 +67,39 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  (void)wantHeadless;  // the window arrives with the renderer; until then every run is headless
+  // A window when there is a display and none of the headless modes was asked for.
+  const bool haveDisplay = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
+                           (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
+  std::unique_ptr<eng::Window> window;
+  if (!console && !wantHeadless && haveDisplay && headless.seconds <= 0) {
+    std::string error;
+    window = OpenGameWindow(error);
+    if (!window) std::cerr << "zevdrive: no window (" << error << "); running headless\n";
+  }
 
   if (console) {
     eng::log::SetEcho(false);  // standard output carries only the console's answers
   } else {
     eng::log::SetEchoLevel(eng::LogLevel::Warning);
   }
-  // Headless runs never start a browser; the address is only logged.
-  eng::platform::SetAddressOpener([](const std::string& url) {
-    eng::log::Info("Would open " + url);
-    return true;
-  });
+  if (!window) {
+    // Headless runs never start a browser; the address is only logged.
+    eng::platform::SetAddressOpener([](const std::string& url) {
+      eng::log::Info("Would open " + url);
+      return true;
+    });
+  }
 
   GameHost game(host);
   std::string error;
-  if (!game.Boot(error)) {
+  if (!game.Boot(error, window ? WindowPlatform(*window) : GameHost::PlatformSetUp{})) {
     std::cerr << "zevdrive: " << error << '\n';
     return 1;
   }
   if (console) return RunConsole(game);
+  if (window) {
+    const int code = RunWindowedGame(game, *window);
+    return code;
+  }
   return RunHeadless(game, headless, std::cout);
 }

@@ -1,6 +1,9 @@
 // The game's type registrations: scene files and the automation console can only name these.
 #include "GameTypes.h"
 
+#include "ads/AdsManager.h"
+#include "ads/DialogHolder.h"
+#include "ads/YandexAdsBase.h"
 #include "core/ContentSettings.h"
 #include "core/ExtendedPrefs.h"
 #include "core/HashedKey.h"
@@ -13,6 +16,9 @@
 #include "flow/MenuControllers.h"
 #include "flow/SceneFlow.h"
 #include "garage/GarageLobby.h"
+#include "vehicle/AIDriver.h"
+#include "vehicle/CarController.h"
+#include "vehicle/VehicleCamera.h"
 
 namespace {
 
@@ -201,5 +207,18 @@ void RegisterGameTypes() {
   eng::RegisterType<MarketObject>();
   eng::RegisterType<GarageLobby>();
   eng::RegisterType<LevelPlaceholder>();
+  eng::RegisterType<AdsManager>();
+  eng::RegisterType<YandexAdsBase>();
+  eng::RegisterType<YandexInterstitialAds>();
+  eng::RegisterType<YandexRewardedAds>();
+  eng::RegisterType<DialogHolder>();
+  eng::RegisterType<TimeDialogHolder>();
+  eng::RegisterType<AdsRunAtStart>();
+  eng::RegisterPhysicsTypes();
+  eng::RegisterType<DrivingPreset>();
+  eng::RegisterType<CarController>();
+  eng::RegisterType<OnScreenPedals>();
+  eng::RegisterType<VehicleCamera>();
+  eng::RegisterType<AIDriver>();
   RegisterStatics();
 }

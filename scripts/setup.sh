@@ -8,7 +8,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libbullet-dev libgl-dev libfreetype-dev fonts-dejavu-core libspng-dev
-  xvfb xauth mesa-utils libgl1-mesa-dri
+  xvfb xauth mesa-utils libgl1-mesa-dri glslang-tools
 )
 
 missing=()

@@ -1,15 +1,20 @@
 // The engine core's type registrations.
 #include "engine/engine_types.h"
 
+#include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/mesh.h"
+#include "engine/path_follower.h"
 #include "engine/ui.h"
 
 namespace eng {
 void RegisterEngineTypes() {
   ui::RegisterTypes();
-  RegisterType<AudioSource>();
+  RegisterAudioTypes();
   RegisterType<Mesh>();
   RegisterType<MeshFilter>();
+  RegisterType<WaypointPath>();
+  RegisterType<PathFollower>();
+  RegisterType<Animator>();
 }
 }  // namespace eng

@@ -31,12 +31,27 @@ void Mesh::RecalculateNormals() {
   MarkChanged();
 }
 
-void MeshFilter::Describe(TypeBuilder<MeshFilter>& t) { t.Field("mesh", &MeshFilter::mesh); }
+void MeshFilter::Describe(TypeBuilder<MeshFilter>& t) {
+  // The own mesh is copied after `mesh`, which may point at it.
+  t.Field("mesh", &MeshFilter::mesh).Field("ownedMesh", &MeshFilter::owned_);
+}
 
 Mesh& MeshFilter::OwnMesh() {
-  if (!owned_) owned_ = std::make_shared<Mesh>();
-  mesh = owned_.get();
-  return *owned_;
+  if (!owned_.mesh || owned_.inherited) {
+    auto fresh = std::make_shared<Mesh>();
+    if (const Mesh* from = owned_.mesh.get()) {
+      fresh->positions = from->positions;
+      fresh->normals = from->normals;
+      fresh->uvs = from->uvs;
+      fresh->colors = from->colors;
+      fresh->indices = from->indices;
+      fresh->subMeshes = from->subMeshes;
+    }
+    owned_.mesh = std::move(fresh);
+    owned_.inherited = false;
+  }
+  mesh = owned_.mesh.get();
+  return *owned_.mesh;
 }
 
 }  // namespace eng

@@ -516,10 +516,12 @@ void Runtime::SwitchScene() {
     r->scene_ = active_.get();
     active_->roots_.push_back(std::move(r));
   }
-  for (size_t i = 0; i < active_->roots_.size(); ++i) {
-    SceneObject* r = active_->roots_[i].get();
-    if (!r->activeInHierarchy_) r->RefreshActive(true);
-  }
+  // A set-up may take its root out of the list (KeepAcrossScenes) or add roots: go by a snapshot,
+  // so no root is skipped.
+  std::vector<Ref<SceneObject>> placed(active_->roots_.size());
+  for (size_t i = 0; i < placed.size(); ++i) placed[i] = active_->roots_[i].get();
+  for (const Ref<SceneObject>& r : placed)
+    if (SceneObject* o = r.get(); o && !o->activeInHierarchy_) o->RefreshActive(true);
   op->progress_ = 1.0f;
   op->done_ = true;
 }

@@ -34,3 +34,10 @@ bool VehicleSettings::SetBehaviorType(std::string_view name) {
   behaviorType = *type;
   return true;
 }
+
+bool VehicleSettings::SetControlType(int32_t controlType) {
+  if (controlType < 0 || controlType > 2) return false;
+  useTiltSteering = controlType == 0;
+  useWheelSteering = controlType == 2;
+  return true;
+}

@@ -10,11 +10,23 @@ public:
   enum class ControllerType : int32_t { Keyboard = 0, Mobile = 1, Custom = 2 };
   enum class BehaviorType : int32_t { Simulator = 0, Racing = 1, SemiArcade = 2, Drift = 3, Fun = 4, Custom = 5 };
 
+  /// What the on-screen controls hold this frame. The HUD's pedal buttons (OnScreenPedals) and the
+  /// on-screen steering wheel write it; the player's car reads it under the Mobile controller type.
+  struct ScreenInput {
+    bool gas = false, brake = false, left = false, right = false, handbrake = false;
+    float wheel = 0;  // the steering wheel's value, -1 (full left) .. 1 (full right)
+  };
+
   bool autoReverse = true;        // the inverse of the manual gearbox
   bool useTiltSteering = false;
   bool useWheelSteering = false;
+  /// Keyboard: keys and gamepad. Mobile: the on-screen controls and the steering chosen by the
+  /// flags above (keys and gamepad still heard, for the desktop build). Custom: nothing is read;
+  /// code sets the car's inputs.
   ControllerType controllerType = ControllerType::Keyboard;
+  /// The handling every car takes on (Custom: each car keeps its own authored tuning).
   BehaviorType behaviorType = BehaviorType::SemiArcade;
+  ScreenInput screenInput;
 
   /// The shared instance (made on first use, kept for the whole run).
   static VehicleSettings& Instance();
@@ -23,4 +35,7 @@ public:
   static const char* BehaviorName(BehaviorType type);
   /// Sets the behaviour from its exact name; false (and nothing changed) for any other text.
   bool SetBehaviorType(std::string_view name);
+  /// The player's control choice: 0 tilt steering, 1 on-screen buttons, 2 on-screen wheel. False
+  /// (and nothing changed) for any other value.
+  bool SetControlType(int32_t controlType);
 };

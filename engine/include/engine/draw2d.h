@@ -23,7 +23,8 @@ enum class TextAlign : uint8_t { TopLeft, Top, TopRight, Left, Center, Right, Bo
 struct DrawQuad {
   Rect rect;
   Color color = Color::White();
-  const Texture* texture = nullptr;  // null: a plain colour
+  const Texture* texture = nullptr;  // null: the picture at texturePath, or a plain colour
+  std::string texturePath;           // resource path of a picture the renderer loads; empty: none
   Rect uv{0, 0, 1, 1};               // texture coordinates of the rectangle's corners
   float fillAmount = 1;              // horizontal fill from the left, 0..1
   float cornerRadius = 0;            // pixels; rounded rectangles for buttons and panels

@@ -40,10 +40,13 @@ enum class PadButton : uint8_t {
   South, East, West, North, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
   DpadUp, DpadDown, DpadLeft, DpadRight, Count
 };
+/// Stick axes are -1..1 with x to the right and y up; triggers 0..1.
 enum class PadAxis : uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
 
 class Input {
 public:
+  static constexpr int kMaxPads = 4;
+
   // ---- read by the game
   bool GetKey(Key k) const { return Index(k) < kKeys && down_[Index(k)]; }
   bool GetKeyDown(Key k) const { return Index(k) < kKeys && down_[Index(k)] && !prevDown_[Index(k)]; }
@@ -56,16 +59,23 @@ public:
   /// Real touches, or the mouse as finger 0 while its left button is held (desktop).
   const std::vector<Touch>& Touches() const { return touches_; }
   int TouchCount() const { return static_cast<int>(touches_.size()); }
-  /// -1..1: left/right arrows and A/D, plus the first gamepad's left stick (dead zone applied).
+  /// -1..1: left/right arrows and A/D, plus the first connected gamepad's left stick and d-pad.
+  /// The stick's dead zone (kDeadZone) reads as 0 and the rest is rescaled to start from 0.
   float HorizontalAxis() const;
-  /// -1..1: up/down arrows and W/S, plus the first gamepad's left stick.
+  /// -1..1 (up positive): up/down arrows and W/S, plus the first connected gamepad's left stick and d-pad.
   float VerticalAxis() const;
+  static constexpr float kDeadZone = 0.15f;
+  /// A stick value with the dead zone applied.
+  static float ApplyDeadZone(float value);
   bool PadConnected(int pad = 0) const { return pad >= 0 && pad < kPads && pads_[pad].connected; }
   bool GetPadButton(PadButton b, int pad = 0) const;
+  bool GetPadButtonDown(PadButton b, int pad = 0) const;  // pressed this frame
   float GetPadAxis(PadAxis a, int pad = 0) const;  // sticks -1..1, triggers 0..1
-  /// Device tilt as the accelerometer reads it (g units, x to the right, y up the screen);
-  /// emulated by the keys Q/E on desktop.
-  Vec3 Acceleration() const { return acceleration_; }
+  /// Device tilt as the accelerometer reads it (g units, x to the right, y up the screen; a
+  /// device held upright reads (0, -1, 0)). Without an accelerometer, Q and E tilt it by
+  /// kEmulatedTiltDegrees to the left and right.
+  Vec3 Acceleration() const;
+  static constexpr float kEmulatedTiltDegrees = 30.0f;
   /// Text typed this frame (UTF-8), for input fields.
   const std::string& TypedText() const { return typed_; }
   Vec2 ScreenSize() const { return screen_; }
@@ -74,11 +84,18 @@ public:
   /// Starts a new frame: remembers this frame's state as the previous one, ends touches that
   /// ended, clears per-frame values.
   void BeginFrame();
+  /// A key or button pressed and released before the game saw it still counts: the press shows
+  /// this frame and the release the next.
   void SetKey(Key k, bool down);
   void SetMouseButton(MouseButton b, bool down);
+  /// Lets go of every key and mouse button (the window lost focus and will not hear releases).
+  void ReleaseAll();
   void SetMousePosition(Vec2 p);
   void AddWheel(float delta) { wheel_ += delta; }
-  void SetTouch(const Touch& t);  // adds or updates by fingerId
+  /// Adds or updates a touch by fingerId with the phase its event reported (Began, Moved, Ended,
+  /// Canceled); deltaPosition is worked out here. Several events in one frame merge: a touch that
+  /// began this frame shows Began, and one that also ended shows Ended the next frame.
+  void SetTouch(const Touch& t);
   void SetPadConnected(int pad, bool connected);
   void SetPadButton(int pad, PadButton b, bool down);
   void SetPadAxis(int pad, PadAxis a, float value);
@@ -87,7 +104,7 @@ public:
   void AddTypedText(const std::string& utf8) { typed_ += utf8; }
   void SetScreenSize(Vec2 size) { screen_ = size; }
   /// Whether the mouse stands in as finger 0 (on by default; a device with touch turns it off).
-  void SetMouseAsTouch(bool on) { mouseAsTouch_ = on; }
+  void SetMouseAsTouch(bool on);
   /// Rumble request for gamepads: strength 0..1 for `seconds`; the platform layer plays it.
   void Rumble(float strength, float seconds, int pad = 0);
   struct RumbleRequest {
@@ -98,20 +115,24 @@ public:
 
 private:
   static constexpr int kKeys = static_cast<int>(Key::Count);
-  static constexpr int kPads = 4;
+  static constexpr int kPads = kMaxPads;
   static int Index(Key k) { return static_cast<int>(k); }
   struct Pad {
     bool connected = false;
     bool buttons[static_cast<int>(PadButton::Count)] = {};
+    bool prevButtons[static_cast<int>(PadButton::Count)] = {};
     float axes[static_cast<int>(PadAxis::Count)] = {};
   };
   void UpdateMouseTouch();
+  const Pad* FirstPad() const;
 
-  bool down_[kKeys] = {}, prevDown_[kKeys] = {};
-  bool mouse_[3] = {}, prevMouse_[3] = {};
+  bool down_[kKeys] = {}, prevDown_[kKeys] = {}, releaseNext_[kKeys] = {};
+  bool mouse_[3] = {}, prevMouse_[3] = {}, mouseReleaseNext_[3] = {};
   Vec2 mousePosition_, prevMousePosition_;
   float wheel_ = 0;
   std::vector<Touch> touches_;
+  std::vector<Touch> endNext_;  // touches that began and ended in one frame: the end shows next frame
+  bool mouseTouch_ = false;   // touches_ starts with the mouse's finger 0
   bool mouseAsTouch_ = true;
   Pad pads_[kPads];
   Vec3 acceleration_{0, -1, 0};

@@ -1,0 +1,52 @@
+// The windowed run.
+#include "windowed_run.h"
+
+#include "engine/adverts.h"
+#include "engine/audio.h"
+#include "engine/audio_backend.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+#include "engine/window.h"
+
+std::unique_ptr<eng::Window> OpenGameWindow(std::string& error) {
+  eng::WindowConfig config;
+  config.title = "Zev Drive";
+  return eng::Window::Create(config, error);
+}
+
+GameHost::PlatformSetUp WindowPlatform(eng::Window& window) {
+  return [&window](eng::Runtime& rt) {
+    eng::GlRendererConfig gl;
+    gl.loadProc = window.GlProcLoader();
+    gl.drawableSize = [&window] {
+      const eng::PixelSize s = window.DrawableSize();
+      return eng::Vec2(static_cast<float>(s.width), static_cast<float>(s.height));
+    };
+    std::string error;
+    std::unique_ptr<eng::Renderer> renderer = eng::CreateGlRenderer(gl, &error);
+    if (!renderer) {
+      eng::log::Error("Renderer: " + error + "; nothing will be drawn");
+      renderer = eng::CreateNullRenderer();
+    }
+    eng::Renderer* raw = renderer.get();
+    eng::InstallRenderer(rt, std::move(renderer));
+    // Layout and hit-testing measure text exactly as the renderer draws it.
+    eng::ui::SetTextMeasure(rt, std::shared_ptr<const eng::TextMeasure>(&raw->Measure(), [](const eng::TextMeasure*) {}));
+    eng::InstallAudio(rt, true);
+  };
+}
+
+int RunWindowedGame(GameHost& game, eng::Window& window) {
+  eng::Runtime& rt = game.World();
+  // While an advert covers the screen the game is silent; the overlay itself blocks the UI below.
+  eng::adverts::SetShowingHook([](bool showing) { eng::audio::SetPaused(showing); });
+  eng::WindowLoopHooks hooks;
+  hooks.beforeFrame = [&game](double seconds) { game.Clock().Advance(seconds); };
+  const int code = eng::RunWindowed(rt, window, hooks);
+  eng::adverts::SetShowingHook({});
+  // The renderer's GL objects go while the window's context still exists.
+  eng::ui::SetTextMeasure(rt, nullptr);
+  eng::UninstallRenderer(rt);
+  return code;
+}

@@ -1,0 +1,21 @@
+// The windowed run: the game in a desktop window with OpenGL, real sound and input.
+#pragma once
+
+#include <string>
+
+#include "game_host.h"
+
+namespace eng {
+class Window;
+}
+
+/// Opens the window, or returns null with `error` set when there is no display or no OpenGL.
+std::unique_ptr<eng::Window> OpenGameWindow(std::string& error);
+
+/// What the host installs for a windowed run: the OpenGL renderer drawing into `window` and the
+/// sound device. Falls back to the null renderer (logged) when OpenGL cannot start.
+GameHost::PlatformSetUp WindowPlatform(eng::Window& window);
+
+/// Runs until the window closes or the game quits; the renderer is removed before the window
+/// goes. Returns the exit code.
+int RunWindowedGame(GameHost& game, eng::Window& window);

@@ -1,0 +1,63 @@
+// The back-end-independent half of rendering: for each camera, cull and sort what it sees into a
+// ViewData, fit the sun's shadow, pick lights per object; then report visibility changes.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/render.h"
+
+namespace eng {
+
+class RenderFrontend {
+public:
+  RenderFrontend();
+  /// Fills `views` with one entry per enabled camera, in drawing order. `screen` is the
+  /// drawable size in pixels.
+  void Build(Runtime& rt, Vec2 screen, std::vector<ViewData>& views, RenderStats& stats);
+  /// Compares what the last Build saw with each renderer's state and calls OnBecameVisible /
+  /// OnBecameInvisible where it changed.
+  void DeliverVisibility(Runtime& rt);
+
+private:
+  struct Entry {
+    MeshRenderer* renderer;
+    const Mesh* mesh;
+    Matrix4 model;
+    Bounds bounds;
+    int layer;
+    bool mirrored;
+    bool seen;
+  };
+  struct MeshBounds {
+    Ref<Mesh> mesh;
+    uint64_t version = 0;
+    Bounds bounds;
+  };
+  struct MaterialKey {
+    int shaderIndex;
+    int queue;
+  };
+  const Bounds& LocalBounds(const Mesh& mesh);
+  const MaterialKey& KeyOf(const Material* m);
+  void BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& view, RenderStats& stats);
+  void PickLights(const ViewData& view, const Entry& e, DrawItem& item) const;
+  void FitShadow(const Camera& cam, const ViewData& view, const Light& sun, const RenderSettings& settings, ShadowData& shadow);
+
+  std::vector<Entry> entries_;
+  std::unordered_map<const Mesh*, MeshBounds> bounds_;
+  std::unordered_map<const Material*, MaterialKey> materialKeys_;
+  std::unordered_map<const Material*, uint32_t> materialRanks_;
+  std::unordered_map<const Mesh*, uint32_t> meshRanks_;
+  std::vector<uint32_t> byDepth_;
+  std::vector<std::pair<uint64_t, uint32_t>> order_;
+  std::vector<DrawItem> scratch_;
+  std::vector<uint32_t> opaqueEntries_;  // entry of each opaque item before sorting
+  std::unordered_set<std::string> unknownShaders_;  // warned about once each
+  Material defaultMaterial_;
+  size_t frame_ = 0;
+};
+
+}  // namespace eng

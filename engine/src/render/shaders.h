@@ -1,0 +1,43 @@
+// The renderer's GLSL programs: written once, prefixed for desktop (330 core) or phones (300 es).
+#pragma once
+
+#include "engine/render.h"
+
+namespace eng::render {
+
+enum class Program : int {
+  LitMetallic,
+  LitSpecular,
+  LitSpecularMasked,
+  LitMetallicColorMask,
+  LitSpecularColorMask,
+  Unlit,
+  Sky,
+  Water,
+  Projector,
+  Ui,
+  Depth,
+  Saturation,
+  Count
+};
+inline constexpr int kProgramCount = static_cast<int>(Program::Count);
+
+ShaderSource ProgramSource(Program program, bool es);
+/// The program that draws meshes with the shader at `index` in KnownShaders().
+Program ProgramForShader(int index);
+
+/// Placements per instanced draw (one uniform block of InstanceData).
+inline constexpr int kInstancesPerDraw = 128;
+
+// Texture units: material samplers take 0..5 in declaration order; the shadow map sits last.
+inline constexpr int kShadowUnit = 7;
+
+// Bits of u_Features: which optional inputs the material provides.
+inline constexpr int kFeatureDecal = 1;
+inline constexpr int kFeatureCube = 2;
+inline constexpr int kFeatureIllum = 4;
+inline constexpr int kFeatureMaskTex = 8;
+inline constexpr int kFeatureCutout = 16;
+inline constexpr int kFeatureTexture = 32;  // projector: a brush texture is bound
+
+}  // namespace eng::render

@@ -1,0 +1,244 @@
+// The driving model of one car: engine, gearbox, steering, brakes and driving aids over its raycast
+// wheels, plus its lamps, engine and tyre sounds and body damage.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/mesh.h"
+#include "engine/raycast_vehicle.h"
+#include "engine/scene_object.h"
+#include "vehicle/VehicleSettings.h"
+
+/// How a car handles: what each behaviour type sets on every car (Custom: the car's own values).
+struct DrivingPreset {
+  ENG_STRUCT(DrivingPreset)
+  float frontGrip = 1;    // multiplies the front wheels' authored tyre grip
+  float rearGrip = 1;     // and the rear ones'
+  float slidingGrip = 0.85f;  // share of grip a skidding tyre keeps (RaycastVehicle::slidingGrip)
+  /// Traction control: 0 off; else the drive force on each tyre is held to this share of its grip.
+  float tractionControl = 0;
+  /// Anti-lock brakes: 0 off; else each tyre's brake force is held to this share of its grip.
+  float antiLock = 0;
+  /// 0..1: yaw stability; a car turning faster than its steering asks is turned back.
+  float steerHelp = 0;
+  /// 0..1: the steering follows a slide (degrees of steer per degree of the car's slip angle).
+  float counterSteer = 0;
+  /// 0..: keeps a slide going: a push along the travel and yaw from the steering while sliding.
+  float driftAssist = 0;
+  float power = 1;        // multiplies the engine's torque
+  float downforce = 0;    // N per (m/s)² of forward speed
+  float airControl = 0;   // 1/s: how fast roll and pitch spins die out in the air
+  /// rad/s² per radian of lean beyond 30°, turning a car on its wheels back upright.
+  float uprightAssist = 0;
+
+  static DrivingPreset For(VehicleSettings::BehaviorType type);
+  static void Describe(eng::TypeBuilder<DrivingPreset>& t);
+};
+
+/// Sits on the car's root object with its RigidBody and RaycastVehicle. Reads the player's devices
+/// (by the shared settings' controller type), or takes its inputs from code when `externalInput`
+/// is set (AI drivers, missions). Speeds in km/h unless said, angles in degrees.
+class CarController : public eng::Component {
+  ENG_TYPE(CarController, eng::Component)
+public:
+  enum class IndicatorMode : int32_t { Off = 0, Right = 1, Left = 2, All = 3 };
+
+  // ---- engine and gearbox
+  float idleRpm = 900;
+  float maxEngineRpm = 6800;  // the rev limiter: no torque above it
+  /// (rpm, N·m) points, rising rpm; torque between them is interpolated, outside held at the ends.
+  std::vector<eng::Vec2> torqueCurve{{1000, 160}, {2000, 195}, {3500, 220}, {5000, 215}, {6000, 195}, {6800, 165}};
+  float engineBrakeTorque = 60;  // N·m at the maximum rpm with the throttle closed (less lower down)
+  float startDuration = 0.8f;    // s from StartEngine until it runs
+  std::vector<float> gearRatios{3.4f, 2.05f, 1.42f, 1.08f, 0.86f, 0.72f};
+  float reverseRatio = 3.3f;
+  float finalDrive = 3.9f;
+  float drivetrainEfficiency = 0.85f;
+  float shiftDelay = 0.3f;     // s without drive while a gear changes
+  float upshiftRpm = 6200;     // the automatic gearbox shifts up above this
+  float downshiftRpm = 2600;   // and down below this
+  /// Forward gears change by themselves; when false only ChangeGear (and the player's shift keys) do.
+  bool automaticGearbox = true;
+  float maxSpeed = 190;        // km/h, the most the engine drives it to
+  float maxReverseSpeed = 35;  // km/h
+
+  // ---- steering and brakes
+  float maxSteerAngle = 35;        // at a standstill
+  float highSpeedSteerAngle = 8;   // at highSpeedSteerAt and faster
+  float highSpeedSteerAt = 150;    // km/h
+  float steerSpeed = 160;          // degrees per second the wheels turn at most
+  float brakeForce = 11000;        // N of all four brakes at full pedal
+  float frontBrakeShare = 0.65f;
+  float handbrakeForce = 9000;     // N on the rear wheels
+  float airDrag = 0.38f;           // N per (m/s)²
+  float rollingResistance = 0.012f;  // share of the car's weight
+
+  /// Handling under the Custom behaviour type (the presets of the others replace it while set).
+  DrivingPreset customHandling;
+
+  // ---- state the game reads and sets
+  bool canControl = true;      // false: no drive, steering centred, only code's brake input acts
+  bool externalInput = false;  // inputs come from code (AI, missions), not from the devices
+  bool damageEnabled = true;
+  bool highBeam = false;
+  IndicatorMode indicatorMode = IndicatorMode::Off;
+  float indicatorPeriod = 0.7f;  // s of one on-off blink
+  float gasInput = 0;        // 0..1
+  float brakeInput = 0;      // 0..1
+  float steerInput = 0;      // -1 (full left) .. 1 (full right)
+  float handbrakeInput = 0;  // 0..1
+
+  // ---- lamps (found by name among the car's objects when left empty: "IndicatorLeft…",
+  // "IndicatorRight…", "HighBeam…" (else "Headlight…"), "BrakeLight…", "ReverseLight…").
+  // A lamp with a Light component has its lights switched; one without is shown and hidden.
+  std::vector<eng::Ref<eng::SceneObject>> leftIndicators, rightIndicators, highBeamLamps, brakeLamps, reverseLamps;
+
+  // ---- sounds (made as children "EngineSound" and "TyreSound" when left empty)
+  eng::Ref<eng::AudioSource> engineSound, tyreSound;
+
+  // ---- damage: impacts dent these meshes and those handed over by the damage messages
+  std::vector<eng::Ref<eng::MeshFilter>> deformMeshes;
+  float damageThreshold = 3;     // m/s of impact below which nothing dents
+  float deformPerSpeed = 0.012f;  // m of dent per m/s of impact above the threshold
+  float deformRadius = 0.7f;     // m around the impact point
+  float maxDeformation = 0.25f;  // m any vertex may move from where it was made
+
+  // ---- operations
+  /// The engine runs startDuration seconds later (its sound rising meanwhile); no effect while
+  /// running or starting.
+  void StartEngine();
+  /// Stops at once: no drive, no engine sound.
+  void KillEngine();
+  bool EngineRunning() const { return running_; }
+  bool EngineStarting() const { return starting_; }
+  void SetIndicatorMode(IndicatorMode mode);
+  IndicatorMode GetIndicatorMode() const { return indicatorMode; }
+  void SetHighBeam(bool on) { highBeam = on; }
+  bool HighBeam() const { return highBeam; }
+  /// km/h, never negative.
+  float Speed() const;
+  float MaxSpeed() const { return maxSpeed; }
+  float EngineRpm() const { return rpm_; }
+  float MaxEngineRpm() const { return maxEngineRpm; }
+  /// The front wheels' steer angle, degrees, positive to the right.
+  float SteerAngle() const { return steerAngle_; }
+  /// The most the wheels turn at a speed (km/h).
+  float SteerLimit(float speedKmh) const;
+  /// -1 reverse, 0 first, up to the number of forward gears minus one.
+  int CurrentGear() const { return gear_; }
+  /// 1 forward, -1 reverse.
+  int Direction() const { return gear_ < 0 ? -1 : 1; }
+  /// Puts the gearbox in `gear` (clamped to -1 .. top) after shiftDelay seconds of game time,
+  /// without drive meanwhile. A later call replaces one still under way.
+  void ChangeGear(int gear);
+  bool Shifting() const { return shifting_; }
+  /// The shared settings' auto reverse: braking at a standstill selects reverse, and the throttle
+  /// at a standstill in reverse selects first.
+  bool AutoReverse() const;
+  void SetDamageEnabled(bool on) { damageEnabled = on; }
+  bool DamageEnabled() const { return damageEnabled; }
+  /// Puts every dented mesh back as it was made.
+  void RepairDamage();
+  /// The behaviour type whose handling the car has now.
+  VehicleSettings::BehaviorType Behavior() const { return behavior_; }
+  const DrivingPreset& Handling() const { return handling_; }
+  eng::RaycastVehicle* Vehicle() const { return vehicle_.get(); }
+
+  // ---- the damage messages of the car's body parts (their effect is this car's to choose):
+  // a new list of part meshes is announced by its length, given one mesh filter each (the
+  // message's argument is an eng::Ref<eng::MeshFilter>), and takes effect with "SetDeformation";
+  // "ResetDeformMeshes" empties the list being given.
+  void SetDeformMeshesLength(int32_t length);
+  void SetDeformMeshes(eng::Ref<eng::MeshFilter> mesh);
+  void ResetDeformMeshes();
+  void SetDeformation();
+
+  void OnSetUp() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnFixedStep() override;
+  void OnFrame() override;
+  void OnContactBegin(const eng::Contact& contact) override;
+
+  static void Describe(eng::TypeBuilder<CarController>& t);
+
+private:
+  struct Dented {
+    eng::Ref<eng::MeshFilter> filter;
+    eng::Mesh* mesh = nullptr;  // the filter's own copy
+    std::vector<eng::Vec3> original;
+  };
+  struct Lamp {
+    eng::Ref<eng::SceneObject> object;
+    int lit = -1;  // -1 not yet set
+  };
+
+  void FindParts();
+  void ApplyBehavior(VehicleSettings::BehaviorType type);
+  void ReadDevices(float dt);
+  void Drive(float dt);
+  void UpdateEngine(float dt, float forwardSpeed, float wheelRadius);
+  float TorqueAt(float rpm) const;
+  float GearRatio() const;
+  void UpdateLamps(float dt);
+  void UpdateSounds();
+  void SetLamps(std::vector<Lamp>& lamps, bool on);
+  void Dent(eng::Vec3 point, eng::Vec3 inward, float depth);
+  Dented* DentedOf(eng::MeshFilter& filter);
+  eng::Routine ShiftRoutine(int gear);
+
+  eng::Ref<eng::RaycastVehicle> vehicle_;
+  eng::Ref<eng::RigidBody> body_;
+  std::vector<float> authoredGrip_;  // each wheel's frictionSlip as authored
+  VehicleSettings::BehaviorType behavior_ = VehicleSettings::BehaviorType::Custom;
+  bool behaviorApplied_ = false;
+  DrivingPreset handling_;
+
+  bool running_ = false, starting_ = false;
+  float startClock_ = 0;
+  float rpm_ = 0;
+  int gear_ = 0;
+  bool shifting_ = false;
+  int shiftTarget_ = 0;
+  eng::RoutineId shiftRoutine_ = 0;
+  int64_t shiftKeyFrame_ = -1;  // the frame whose shift keys were handled
+  float steerAngle_ = 0;
+  float throttle_ = 0;  // the throttle actually applied this step, 0..1
+
+  float blinkClock_ = 0;
+  std::vector<Lamp> left_, right_, high_, brake_, reverse_;
+
+  std::vector<eng::Ref<eng::MeshFilter>> givenParts_;  // being handed over by the messages
+  std::vector<eng::Ref<eng::MeshFilter>> partMeshes_;  // in effect
+  std::vector<Dented> dented_;
+};
+
+/// The HUD's on-screen driving buttons: pointer-down and pointer-up events of the gas, brake, left,
+/// right and handbrake buttons call these, and the shared settings' screen input carries them to
+/// the player's car. Releases everything it holds when disabled.
+class OnScreenPedals : public eng::Component {
+  ENG_TYPE(OnScreenPedals, eng::Component)
+public:
+  void OnGasDown() { Set(&VehicleSettings::ScreenInput::gas, true); }
+  void OnGasUp() { Set(&VehicleSettings::ScreenInput::gas, false); }
+  void OnBrakeDown() { Set(&VehicleSettings::ScreenInput::brake, true); }
+  void OnBrakeUp() { Set(&VehicleSettings::ScreenInput::brake, false); }
+  void OnLeftDown() { Set(&VehicleSettings::ScreenInput::left, true); }
+  void OnLeftUp() { Set(&VehicleSettings::ScreenInput::left, false); }
+  void OnRightDown() { Set(&VehicleSettings::ScreenInput::right, true); }
+  void OnRightUp() { Set(&VehicleSettings::ScreenInput::right, false); }
+  void OnHandbrakeDown() { Set(&VehicleSettings::ScreenInput::handbrake, true); }
+  void OnHandbrakeUp() { Set(&VehicleSettings::ScreenInput::handbrake, false); }
+  /// Whether a button is held (as the shared settings have it).
+  bool GasPressed() const { return VehicleSettings::Instance().screenInput.gas; }
+  bool BrakePressed() const { return VehicleSettings::Instance().screenInput.brake; }
+
+  void OnDisable() override;
+  static void Describe(eng::TypeBuilder<OnScreenPedals>& t);
+
+private:
+  void Set(bool VehicleSettings::ScreenInput::*button, bool down);
+};

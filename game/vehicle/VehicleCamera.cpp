@@ -1,0 +1,229 @@
+// The follow camera's views and how it keeps out of the scenery.
+#include "vehicle/VehicleCamera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/raycast_vehicle.h"
+#include "engine/runtime.h"
+
+using eng::Quat;
+using eng::Vec3;
+
+namespace {
+
+/// The rotation that looks along `forward` with `up` as near to up as it can be.
+Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up()) {
+  Vec3 f = forward.Normalized();
+  if (f.Length() < 0.5f) return Quat::Identity();
+  Vec3 r = up.Cross(f);
+  if (r.Length() < 1e-4f) r = Vec3::Right();  // looking straight up or down
+  r = r.Normalized();
+  const Vec3 u = f.Cross(r);
+  // Columns r, u, f of the rotation matrix, as a quaternion.
+  const float m00 = r.x, m11 = u.y, m22 = f.z;
+  const float trace = m00 + m11 + m22;
+  Quat q;
+  if (trace > 0) {
+    const float s = std::sqrt(trace + 1) * 2;
+    q = {(u.z - f.y) / s, (f.x - r.z) / s, (r.y - u.x) / s, 0.25f * s};
+  } else if (m00 > m11 && m00 > m22) {
+    const float s = std::sqrt(1 + m00 - m11 - m22) * 2;
+    q = {0.25f * s, (u.x + r.y) / s, (f.x + r.z) / s, (u.z - f.y) / s};
+  } else if (m11 > m22) {
+    const float s = std::sqrt(1 + m11 - m00 - m22) * 2;
+    q = {(u.x + r.y) / s, 0.25f * s, (f.y + u.z) / s, (f.x - r.z) / s};
+  } else {
+    const float s = std::sqrt(1 + m22 - m00 - m11) * 2;
+    q = {(f.x + r.z) / s, (f.y + u.z) / s, 0.25f * s, (r.y - u.x) / s};
+  }
+  return q.Normalized();
+}
+
+float HeadingOf(Vec3 forward) { return std::atan2(forward.x, forward.z) * eng::kRadToDeg; }
+
+float LerpAngle(float from, float to, float t) {
+  float d = std::fmod(to - from + 540.0f, 360.0f) - 180.0f;
+  return from + d * t;
+}
+
+Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+
+}  // namespace
+
+bool VehicleCamera::ModeEnabled(CameraMode mode) const {
+  switch (mode) {
+    case CameraMode::TPS: return useTPS;
+    case CameraMode::FPS: return useFPS;
+    case CameraMode::WHEEL: return useWHEEL;
+    case CameraMode::FIXED: return useFIXED;
+    case CameraMode::CINEMATIC: return useCINEMATIC;
+    case CameraMode::TOP: return useTOP;
+    case CameraMode::ORBIT: return useORBIT;
+  }
+  return false;
+}
+
+void VehicleCamera::ChangeCamera() {
+  const int current = static_cast<int>(cameraMode);
+  for (int k = 1; k <= kModeCount; ++k) {
+    const auto next = static_cast<CameraMode>(((current + k) % kModeCount + kModeCount) % kModeCount);
+    if (ModeEnabled(next)) {
+      if (next != cameraMode) SetCameraMode(next);
+      return;
+    }
+  }
+}
+
+void VehicleCamera::SetCameraMode(CameraMode mode) {
+  cameraMode = mode;
+  hasShot_ = false;
+  snapNext_ = true;
+  if (mode == CameraMode::ORBIT)
+    if (const eng::SceneObject* car = playerCar.get()) {
+      orbitYaw_ = HeadingOf(car->Forward());
+      orbitPitch_ = 15;
+    }
+}
+
+void VehicleCamera::SetPlayerCar(eng::Ref<eng::SceneObject> car) {
+  playerCar = car;
+  snapNext_ = true;
+  hasShot_ = false;
+}
+
+void VehicleCamera::Snap() {
+  Follow(0, true);
+  snapNext_ = false;
+}
+
+void VehicleCamera::OnEnable() { snapNext_ = true; }
+
+void VehicleCamera::OnAfterFrame() {
+  Follow(World().Time().deltaTime, snapNext_);
+  snapNext_ = false;
+}
+
+VehicleCamera::Pose VehicleCamera::CarPose(const eng::SceneObject& car) const {
+  if (const eng::RigidBody* body = car.Get<eng::RigidBody>(); body && body->interpolate)
+    if (const eng::PhysicsWorld* world = eng::PhysicsWorld::Of(World())) {
+      const float alpha = world->InterpolationAlpha();
+      return {body->InterpolatedPosition(alpha), body->InterpolatedRotation(alpha)};
+    }
+  return {car.Position(), car.Rotation()};
+}
+
+Vec3 VehicleCamera::KeepClear(Vec3 from, Vec3 to) const {
+  eng::PhysicsWorld* world = eng::PhysicsWorld::Of(World());
+  if (!world) return to;
+  // The car's own sensor rays pass through the car; without one, the world's (the car's body
+  // is then skipped by hand).
+  const eng::RaycastVehicle* vehicle = playerCar ? playerCar->Get<eng::RaycastVehicle>() : nullptr;
+  const eng::RigidBody* own = playerCar ? playerCar->Get<eng::RigidBody>() : nullptr;
+  auto cast = [&](Vec3 origin, Vec3 direction, float length) -> std::optional<eng::RaycastHit> {
+    if (vehicle) return vehicle->SensorRay(origin, direction, length, obstacleMask);
+    auto hit = world->Raycast(origin, direction, length, obstacleMask, false);
+    if (hit && own && hit->rigidBody.get() == own) return std::nullopt;
+    return hit;
+  };
+  const Vec3 span = to - from;
+  const float length = span.Length();
+  if (length > 1e-3f) {
+    // Walls and slopes between the car and the camera pull it in front of them.
+    if (auto hit = cast(from, span, length)) to = from + span * (std::max(0.0f, hit->distance - 0.25f) / length);
+  }
+  if (auto hit = cast(to + Vec3::Up(), Vec3{0, -1, 0}, 1.0f + groundClearance)) to.y = std::max(to.y, hit->point.y + groundClearance);
+  return to;
+}
+
+void VehicleCamera::Follow(float dt, bool snap) {
+  const eng::SceneObject* car = playerCar.get();
+  if (!car) return;
+  eng::SceneObject& self = Owner();
+  const Pose p = CarPose(*car);
+  const Vec3 up = Vec3::Up();
+  const Vec3 carForward = p.rotation * Vec3::Forward();
+  Vec3 flat{carForward.x, 0, carForward.z};
+  flat = flat.Length() > 1e-3f ? flat.Normalized() : Vec3::Forward();
+  const Vec3 side = up.Cross(flat);
+  const Vec3 focus = p.position + up * lookHeight;
+  const float follow = snap ? 1.0f : 1.0f - std::exp(-followSharpness * dt);
+
+  auto anchored = [&](const char* childName, Vec3 offset, Vec3& pos, Quat& rot) {
+    if (const eng::SceneObject* a = car->FindChild(childName)) {
+      // The anchor rides on the car: place it relative to the car as drawn.
+      const Vec3 local = car->InverseTransformPoint(a->Position());
+      pos = p.position + p.rotation * local.Scale(car->LossyScale());
+      rot = p.rotation * (car->Rotation().Inverse() * a->Rotation());
+      return;
+    }
+    pos = p.position + p.rotation * offset;
+    rot = p.rotation;
+  };
+
+  Vec3 pos = self.Position();
+  Quat rot = self.Rotation();
+  switch (cameraMode) {
+    case CameraMode::TPS: {
+      const float heading = HeadingOf(flat);
+      yaw_ = snap ? heading : LerpAngle(yaw_, heading, 1.0f - std::exp(-turnSharpness * dt));
+      const Vec3 behind{std::sin(yaw_ * eng::kDegToRad), 0, std::cos(yaw_ * eng::kDegToRad)};
+      const Vec3 desired = KeepClear(focus, p.position - behind * distance + up * height);
+      pos = KeepClear(focus, Lerp(snap ? desired : pos, desired, follow));
+      rot = LookRotation(focus - pos);
+      break;
+    }
+    case CameraMode::FPS: anchored("FpsCamera", fpsOffset, pos, rot); break;
+    case CameraMode::WHEEL: anchored("WheelCamera", wheelOffset, pos, rot); break;
+    case CameraMode::FIXED:
+      pos = p.position + p.rotation * fixedOffset;
+      rot = LookRotation(focus - pos, p.rotation * Vec3::Up());
+      break;
+    case CameraMode::CINEMATIC:
+      if (!hasShot_ || snap || (shot_ - p.position).Length() > cinematicRange) {
+        shot_ = KeepClear(focus, p.position + flat * cinematicLead + side * cinematicSide + up * 1.6f);
+        hasShot_ = true;
+      }
+      pos = shot_;
+      rot = LookRotation(focus - pos);
+      break;
+    case CameraMode::TOP:
+      pos = p.position + up * topHeight - flat * 2.0f;
+      rot = LookRotation(focus - pos, flat);
+      break;
+    case CameraMode::ORBIT: {
+      const auto& touches = World().Single<eng::Input>().Touches();
+      if (!touches.empty() && touches.front().phase == eng::TouchPhase::Moved) {
+        orbitYaw_ += touches.front().deltaPosition.x * orbitSpeed;
+        orbitPitch_ = std::clamp(orbitPitch_ - touches.front().deltaPosition.y * orbitSpeed, 5.0f, 75.0f);
+      }
+      const Vec3 view = Quat::FromEuler({orbitPitch_, orbitYaw_, 0}) * Vec3::Forward();
+      pos = KeepClear(focus, focus - view * distance);
+      rot = LookRotation(focus - pos);
+      break;
+    }
+  }
+  self.SetPosition(pos);
+  self.SetRotation(rot);
+}
+
+void VehicleCamera::Describe(eng::TypeBuilder<VehicleCamera>& t) {
+  t.Field("playerCar", &VehicleCamera::playerCar).Field("cameraMode", &VehicleCamera::cameraMode);
+  t.Field("useTPS", &VehicleCamera::useTPS).Field("useFPS", &VehicleCamera::useFPS).Field("useWHEEL", &VehicleCamera::useWHEEL);
+  t.Field("useFIXED", &VehicleCamera::useFIXED).Field("useCINEMATIC", &VehicleCamera::useCINEMATIC);
+  t.Field("useTOP", &VehicleCamera::useTOP).Field("useORBIT", &VehicleCamera::useORBIT);
+  t.Field("distance", &VehicleCamera::distance).Field("height", &VehicleCamera::height);
+  t.Field("lookHeight", &VehicleCamera::lookHeight).Field("followSharpness", &VehicleCamera::followSharpness);
+  t.Field("turnSharpness", &VehicleCamera::turnSharpness).Field("groundClearance", &VehicleCamera::groundClearance);
+  t.Field("fpsOffset", &VehicleCamera::fpsOffset).Field("wheelOffset", &VehicleCamera::wheelOffset);
+  t.Field("fixedOffset", &VehicleCamera::fixedOffset).Field("topHeight", &VehicleCamera::topHeight);
+  t.Field("cinematicLead", &VehicleCamera::cinematicLead).Field("cinematicSide", &VehicleCamera::cinematicSide);
+  t.Field("cinematicRange", &VehicleCamera::cinematicRange).Field("orbitSpeed", &VehicleCamera::orbitSpeed);
+  t.Field("obstacleMask", &VehicleCamera::obstacleMask);
+  t.Method("ChangeCamera", &VehicleCamera::ChangeCamera).Method("SetCameraMode", &VehicleCamera::SetCameraMode);
+  t.Method("GetCameraMode", &VehicleCamera::GetCameraMode).Method("SetPlayerCar", &VehicleCamera::SetPlayerCar);
+  t.Method("Snap", &VehicleCamera::Snap);
+}

@@ -1,0 +1,180 @@
+// Every screen of the real game, laid out on a desktop and on phone screens: buttons a thumb can hit, text one can read.
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "FlowFixture.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+
+namespace {
+
+using eng::Rect;
+using eng::Vec2;
+
+/// What the player sees on one screen: the scene, console lines that bring up the view, the subtree
+/// whose buttons take presses there, and how many of them there are.
+struct View {
+  const char* name;
+  const char* scene;
+  std::vector<std::string> setup;
+  const char* live;       // buttons the player can press in this view
+  size_t buttons;         // how many of them are shown
+  const char* covered;    // buttons a modal dialog lies over (must not take presses); empty: none
+};
+
+struct Screen {
+  const char* name;
+  Vec2 size;  // pixels
+};
+
+// The thresholds are pixels on a 720-line screen; on taller screens they grow with the height, as a
+// thumb and an eye need the same share of the phone.
+constexpr float kMinTarget = 48;
+constexpr float kMinText = 14;
+constexpr float kSlack = 0.5f;  // rounding of scaled layouts
+
+const View kViews[] = {
+    {"Init", "Init", {}, "/Canvas", 0, ""},
+    {"Menu", "Menu", {}, "/Canvas/MenuPanel", 6, ""},
+    {"MenuExitDialog", "Menu", {"click /Canvas/MenuPanel/BtnExit"}, "/Canvas/ExitPanel", 2, "/Canvas/MenuPanel"},
+    {"Garage", "Garage", {}, "/Canvas", 4, ""},
+    {"SelectLevel", "SelectLevel", {}, "/Canvas/SelectPanel", 9, ""},
+    {"Preloader", "Preloader", {}, "/Canvas", 0, ""},
+    {"Level1", "Level1", {}, "/Canvas", 3, ""},
+    {"Level2", "Level2", {}, "/Canvas", 3, ""},
+    {"Level3", "Level3", {}, "/Canvas", 3, ""},
+};
+
+const Screen kScreens[] = {
+    {"Desktop720p", {1280, 720}},
+    {"Desktop1080p", {1920, 1080}},
+    {"Phone2340x1080", {2340, 1080}},
+};
+
+// Test names and failure messages show the view and screen rather than their bytes.
+void PrintTo(const View& v, std::ostream* os) { *os << v.name; }
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) > kSlack &&
+         std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y) > kSlack;
+}
+
+Vec2 Centre(const Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+std::string Describe(const Rect& r) {
+  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " + std::to_string(r.height) + ")";
+}
+
+class ScreenLayout : public flowtest::GameFixture, public ::testing::WithParamInterface<std::tuple<View, Screen>> {
+protected:
+  eng::Runtime& World() { return host.World(); }
+  eng::Input& Input() { return World().Single<eng::Input>(); }
+  eng::ui::UiPass& Pass() { return eng::ui::PassOf(World()); }
+  float PerLine() const { return std::get<1>(GetParam()).size.y / 720.0f; }
+
+  /// Opens the view on the screen and runs the frames its widgets need to start and be laid out.
+  void Open() {
+    const auto& [view, screen] = GetParam();
+    Input().SetScreenSize(screen.size);
+    Run(std::string("scene load ") + view.scene);
+    for (const std::string& line : view.setup) Run(line);
+    Run("step 2");
+  }
+
+  /// The buttons under `path` that the last UI pass laid out, with their rectangles.
+  std::vector<std::pair<eng::ui::Button*, Rect>> ShownButtons(const char* path) {
+    std::vector<std::pair<eng::ui::Button*, Rect>> out;
+    const eng::SceneObject* under = World().FindByPath(path);
+    EXPECT_NE(under, nullptr) << "no object at " << path;
+    if (!under) return out;
+    for (eng::ui::Button* b : under->FindAllInChildren<eng::ui::Button>())
+      if (auto r = Pass().RectOf(b->Owner())) out.emplace_back(b, *r);
+    return out;
+  }
+
+  /// A finger goes down at `at` for a frame and slides off the screen before lifting, so nothing is
+  /// clicked; true when `button` was held by it. The frames run here rather than through the host,
+  /// whose step begins each input frame itself and would drop a lift fed before it.
+  bool HoldsPress(Vec2 at, const eng::ui::Button& button) {
+    Touch(at, eng::TouchPhase::Began);
+    const bool held = button.IsPressed();
+    Touch({-500, -500}, eng::TouchPhase::Ended);
+    Input().BeginFrame();
+    World().Frame(1.0 / 60);
+    return held;
+  }
+  void Touch(Vec2 at, eng::TouchPhase phase) {
+    Input().BeginFrame();
+    Input().SetTouch({.fingerId = 3, .position = at, .deltaPosition = {}, .phase = phase});
+    World().Frame(1.0 / 60);
+  }
+};
+
+TEST_P(ScreenLayout, ButtonsAreOnScreenLargeApartAndReachable) {
+  const auto& [view, screen] = GetParam();
+  Open();
+  const auto buttons = ShownButtons(view.live);
+  EXPECT_EQ(buttons.size(), view.buttons);
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const auto& [button, r] = buttons[i];
+    const std::string path = button->Owner().Path();
+    SCOPED_TRACE(path + " at " + Describe(r));
+    EXPECT_GE(r.x, -kSlack);
+    EXPECT_GE(r.y, -kSlack);
+    EXPECT_LE(r.x + r.width, screen.size.x + kSlack);
+    EXPECT_LE(r.y + r.height, screen.size.y + kSlack);
+    EXPECT_GE(r.height, kMinTarget * PerLine() - kSlack);
+    EXPECT_GE(r.width, kMinTarget * PerLine() - kSlack);
+    for (size_t j = i + 1; j < buttons.size(); ++j)
+      EXPECT_FALSE(Overlap(r, buttons[j].second)) << "overlaps " << buttons[j].first->Owner().Path() << " at "
+                                                   << Describe(buttons[j].second);
+  }
+  // A finger on the middle of a button reaches it: no panel, label or picture drawn over it takes
+  // the touch first.
+  for (const auto& [button, r] : buttons) EXPECT_TRUE(HoldsPress(Centre(r), *button)) << button->Owner().Path();
+  if (*view.covered) {
+    const auto beneath = ShownButtons(view.covered);
+    EXPECT_FALSE(beneath.empty());
+    for (const auto& [button, r] : beneath) EXPECT_FALSE(HoldsPress(Centre(r), *button)) << button->Owner().Path();
+  }
+  EXPECT_EQ(World().ActiveScene().Name(), view.scene);  // no press went through to a button
+  EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
+}
+
+TEST_P(ScreenLayout, TextIsLargeEnoughAndFitsItsBox) {
+  Open();
+  const eng::SceneObject* canvasRoot = World().FindByPath("/Canvas");
+  ASSERT_NE(canvasRoot, nullptr);
+  const eng::ui::Canvas* canvas = canvasRoot->Get<eng::ui::Canvas>();
+  ASSERT_NE(canvas, nullptr) << "the Canvas root has no Canvas component";
+  const float scale = canvas->ScaleFor(std::get<1>(GetParam()).size);
+  // The GL back-end's own advances for Latin text, so "fits" means fits as drawn.
+  const eng::TextMeasure& measure = eng::EstimatedTextMeasure();
+  size_t shown = 0;
+  // Hidden texts too (the dialog, the lock overlays): they are read when they appear.
+  for (const eng::ui::Text* t : canvasRoot->FindAllInChildren<eng::ui::Text>(true)) {
+    const std::string path = t->Owner().Path();
+    SCOPED_TRACE(path + " \"" + t->text + "\"");
+    const float px = static_cast<float>(t->fontSize) * scale;
+    EXPECT_GE(px, kMinText * PerLine() - kSlack);
+    const auto r = Pass().RectOf(t->Owner());
+    if (!r || t->text.empty()) continue;
+    ++shown;
+    const Vec2 need = measure.Measure(t->text, px, t->wrap ? r->width : 0, t->bold);
+    EXPECT_LE(need.x, r->width + kSlack) << "in " << Describe(*r);
+    EXPECT_LE(need.y, r->height + kSlack) << "in " << Describe(*r);
+  }
+  EXPECT_GT(shown, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ScreenLayout, ::testing::Combine(::testing::ValuesIn(kViews), ::testing::ValuesIn(kScreens)),
+                         [](const ::testing::TestParamInfo<std::tuple<View, Screen>>& p) {
+                           return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
+                         });
+
+}  // namespace

@@ -1,0 +1,332 @@
+// What the front end hands a back-end: frustum, mask and distance culling, drawing order by queue,
+// shader, material and depth, light picks, camera order and viewports, shadow casters, and the
+// visibility calls, all through a back-end that records each frame.
+#include "render_fixture.h"
+
+namespace rendertest {
+namespace {
+
+using rendertest::PrintTo;
+using eng::Material;
+using eng::Vec3;
+
+/// Keeps every view of the last frame.
+class RecordingRenderer final : public eng::Renderer {
+public:
+  explicit RecordingRenderer(std::vector<eng::ViewData>* views) : views_(views) {}
+  const char* Name() const override { return "recording"; }
+  eng::Vec2 DrawableSize() const override { return {800, 600}; }
+  void BeginFrame() override { views_->clear(); }
+  void DrawView(const eng::ViewData& v) override { views_->push_back(v); }
+  void DrawOverlay(const eng::DrawList&) override {}
+  bool ReadScreen(eng::Texture&) override { return false; }
+  bool ReadBack(const eng::RenderTexture&, eng::Texture&) override { return false; }
+  const eng::TextMeasure& Measure() const override { return eng::EstimatedTextMeasure(); }
+
+private:
+  std::vector<eng::ViewData>* views_;
+};
+
+/// Counts the visibility calls it receives.
+class Watcher : public eng::Component {
+  ENG_TYPE(Watcher, eng::Component)
+  int shown = 0, hidden = 0;
+  void OnBecameVisible() { ++shown; }
+  void OnBecameInvisible() { ++hidden; }
+  static void Describe(eng::TypeBuilder<Watcher>& t) {
+    t.Method("OnBecameVisible", &Watcher::OnBecameVisible).Method("OnBecameInvisible", &Watcher::OnBecameInvisible);
+  }
+};
+
+class FrontEnd : public RenderTest {
+public:
+  FrontEnd() { eng::InstallRenderer(rt(), std::make_unique<RecordingRenderer>(&views)); }
+
+  const eng::ViewData& OnlyView() {
+    EXPECT_EQ(views.size(), 1u);
+    return views.at(0);
+  }
+  static std::vector<std::string> Names(const std::vector<eng::DrawItem>& items) {
+    std::vector<std::string> out;
+    for (const eng::DrawItem& i : items) out.push_back(i.renderer->Owner().Name());
+    return out;
+  }
+
+  std::vector<eng::ViewData> views;
+};
+
+struct CullCase {
+  const char* name;
+  Vec3 position;
+  bool visible;
+};
+
+class FrustumCulling : public FrontEnd, public ::testing::WithParamInterface<CullCase> {};
+
+TEST_P(FrustumCulling, DrawsOnlyWhatTouchesTheViewVolume) {
+  const CullCase& c = GetParam();
+  eng::Camera& cam = MakeCamera("Cam", {0, 0, 0});
+  cam.farClipPlane = 100;
+  Box("Target", c.position);
+  Frame();
+  EXPECT_EQ(OnlyView().opaque.size(), c.visible ? 1u : 0u);
+  EXPECT_EQ(eng::LastFrameStats(rt()).visibleRenderers, c.visible ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, FrustumCulling,
+                         ::testing::Values(CullCase{"Ahead", {0, 0, 10}, true}, CullCase{"Behind", {0, 0, -10}, false},
+                                           CullCase{"FarLeft", {-30, 0, 10}, false},
+                                           CullCase{"CornerPokingIn", {-8.0f, 0, 10}, true},
+                                           CullCase{"BeyondFar", {0, 0, 101}, false},
+                                           CullCase{"StraddlingFar", {0, 0, 100.4f}, true},
+                                           CullCase{"Above", {0, 40, 10}, false}),
+                         CaseName());
+
+TEST_F(FrontEnd, CullingMaskAndLayerDistancesLeaveObjectsOut) {
+  eng::Camera& cam = MakeCamera("Cam", {0, 0, 0});
+  cam.cullingMask = ~(1u << 5);
+  cam.layerCullDistances.assign(32, 0);
+  cam.layerCullDistances[3] = 20;
+  Box("Masked", {0, 0, 10}, nullptr, 5);
+  Box("NearSmall", {0, 0, 10}, nullptr, 3);
+  Box("FarSmall", {0, 0, 30}, nullptr, 3);
+  Box("FarDefault", {0, 0, 30}, nullptr, 0);
+  Frame();
+  std::vector<std::string> names = Names(OnlyView().opaque);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FarDefault", "NearSmall"}));
+}
+
+TEST_F(FrontEnd, OrdersByQueueThenShaderAndMaterialThenDepth) {
+  MakeCamera("Cam", {0, 0, 0});
+  Material a("Standard"), b("Standard"), unlit("Unlit/Texture"), early("Standard"), glass("Unlit/Transparent"),
+      water("Custom/Water");
+  early.renderQueue = 1500;
+  Box("A far", {0, 0, 30}, &a);
+  Box("A near", {0, 0, 5}, &a);
+  Box("B mid", {0, 0, 10}, &b);
+  Box("Unlit", {0, 0, 4}, &unlit);
+  Box("Early", {0, 0, 50}, &early);
+  Box("Glass near", {1, 0, 6}, &glass);
+  Box("Glass far", {1, 0, 20}, &glass);
+  Box("Water", {-1, 0, 8}, &water);
+  Frame();
+  const eng::ViewData& v = OnlyView();
+  ASSERT_EQ(v.opaque.size(), 5u);
+  EXPECT_EQ(v.opaque[0].renderer->Owner().Name(), "Early");  // a lower queue first, however far
+  // One run per shader and per material (fewer state changes), front to back inside a run.
+  auto runs = [&](auto key) {
+    std::vector<decltype(key(v.opaque[0]))> seen;
+    for (const eng::DrawItem& i : v.opaque)
+      if (seen.empty() || seen.back() != key(i)) seen.push_back(key(i));
+    std::vector<decltype(key(v.opaque[0]))> unique = seen;
+    std::sort(unique.begin(), unique.end());
+    return std::unique(unique.begin(), unique.end()) == unique.end();
+  };
+  EXPECT_TRUE(runs([](const eng::DrawItem& i) { return i.material; }));
+  EXPECT_TRUE(runs([](const eng::DrawItem& i) { return i.shaderIndex; }));
+  const std::vector<std::string> opaque = Names(v.opaque);
+  const auto at = [&](const std::string& n) { return std::find(opaque.begin(), opaque.end(), n) - opaque.begin(); };
+  EXPECT_EQ(at("A far"), at("A near") + 1);
+  // Blended: back to front.
+  EXPECT_EQ(Names(v.transparent), (std::vector<std::string>{"Glass far", "Water", "Glass near"}));
+}
+
+TEST_F(FrontEnd, AnUnknownShaderDrawsAsStandardWithOneWarning) {
+  MakeCamera("Cam", {0, 0, 0});
+  Material odd("Legacy Shaders/Bumped Diffuse");
+  Box("A", {0, 0, 5}, &odd);
+  Frame();
+  Frame();
+  ASSERT_EQ(OnlyView().opaque.size(), 1u);
+  EXPECT_EQ(eng::KnownShaders()[static_cast<size_t>(OnlyView().opaque[0].shaderIndex)].name, "Standard");
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1u);
+}
+
+TEST_F(FrontEnd, SubMeshesTakeTheirSlotsMaterialAndTheLastOneRepeats) {
+  MakeCamera("Cam", {0, 0, 0});
+  eng::SceneObject& o = rt().CreateObject("Wheel");
+  o.SetLocalPosition({0, 0, 5});
+  eng::shapes::Wheel(o.Add<eng::MeshFilter>().OwnMesh());
+  Material tyre("Standard"), rim("Standard (Specular setup)");
+  o.Add<eng::MeshRenderer>().SetSharedMaterials({&tyre});
+  Frame();
+  ASSERT_EQ(OnlyView().opaque.size(), 2u);
+  for (const eng::DrawItem& i : OnlyView().opaque) EXPECT_EQ(i.material, &tyre);
+  o.Get<eng::MeshRenderer>()->SetSharedMaterials({&tyre, &rim});
+  Frame();
+  std::vector<const Material*> used;
+  for (const eng::DrawItem& i : OnlyView().opaque) used.push_back(i.material);
+  std::sort(used.begin(), used.end());
+  std::vector<const Material*> expected{&tyre, &rim};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(used, expected);
+}
+
+TEST_F(FrontEnd, AnObjectGetsItsNearestLightsUpToTheCapDirectionalFirst) {
+  MakeCamera("Cam", {0, 0, -5});
+  Box("Car", {0, 0, 0});
+  rt().CreateObject("Sun").Add<eng::Light>().type = eng::LightType::Directional;
+  for (int i = 0; i < 10; ++i) {
+    eng::SceneObject& lamp = rt().CreateObject("Lamp" + std::to_string(i));
+    lamp.SetLocalPosition({static_cast<float>(i + 1), 0, 0});
+    eng::Light& l = lamp.Add<eng::Light>();
+    l.type = eng::LightType::Point;
+    l.range = 30;
+  }
+  eng::SceneObject& far = rt().CreateObject("OutOfReach");
+  far.SetLocalPosition({0, 0, 3});
+  eng::Light& dim = far.Add<eng::Light>();
+  dim.type = eng::LightType::Spot;
+  dim.range = 1;
+  Frame();
+  const eng::ViewData& v = OnlyView();
+  ASSERT_EQ(v.lights.size(), 12u);
+  EXPECT_EQ(v.lights[0].type, eng::LightType::Directional);
+  const eng::DrawItem& item = v.opaque.at(0);
+  ASSERT_EQ(item.lightCount, eng::kMaxLightsPerObject);
+  EXPECT_EQ(v.lights[item.lights[0]].type, eng::LightType::Directional);
+  for (int k = 1; k < item.lightCount; ++k) {
+    const eng::LightData& l = v.lights[item.lights[k]];
+    EXPECT_EQ(l.type, eng::LightType::Point);
+    EXPECT_LE(l.position.x, 7.0f) << "a nearer lamp was left out";
+  }
+}
+
+TEST_F(FrontEnd, CamerasDrawTargetTexturesFirstThenByDepthIntoTheirViewports) {
+  eng::RenderTexture mirror(128, 64);
+  eng::Camera& overlay = MakeCamera("Overlay", {});
+  overlay.depth = 5;
+  overlay.rect = {0.5f, 0.5f, 0.5f, 0.5f};
+  eng::Camera& main = MakeCamera("Main", {});
+  main.depth = -1;
+  eng::Camera& rear = MakeCamera("Rear", {});
+  rear.depth = 10;
+  rear.targetTexture = &mirror;
+  Frame();
+  ASSERT_EQ(views.size(), 3u);
+  EXPECT_EQ(views[0].camera, &rear);
+  EXPECT_EQ(views[0].target, &mirror);
+  EXPECT_EQ(views[0].viewportWidth, 128);
+  EXPECT_EQ(views[1].camera, &main);
+  EXPECT_EQ(views[2].camera, &overlay);
+  EXPECT_EQ(views[2].viewportX, 400);
+  EXPECT_EQ(views[2].viewportY, 300);
+  EXPECT_EQ(views[2].viewportWidth, 400);
+  EXPECT_FLOAT_EQ(overlay.Aspect(), 400.0f / 300.0f);
+}
+
+TEST_F(FrontEnd, TheSunsShadowTakesCastersButNotTheOnesThatOptOut) {
+  MakeCamera("Cam", {0, 2, -8});
+  eng::SceneObject& sun = rt().CreateObject("Sun");
+  sun.SetLocalEuler({50, 20, 0});
+  eng::Light& light = sun.Add<eng::Light>();
+  light.shadows = eng::LightShadows::Hard;
+  Box("Caster", {0, 0, 0});
+  Box("Ghost", {2, 0, 0}).castShadows = false;
+  Material glass("Unlit/Transparent");
+  Box("Glass", {-2, 0, 0}, &glass);
+  Frame();
+  const eng::ShadowData& s = OnlyView().shadow;
+  ASSERT_TRUE(s.enabled);
+  EXPECT_FALSE(s.soft);
+  ASSERT_EQ(s.casters.size(), 1u);
+  EXPECT_EQ(s.casters[0].renderer->Owner().Name(), "Caster");
+  EXPECT_EQ(OnlyView().lights.at(static_cast<size_t>(s.lightIndex)).castsShadow, true);
+  light.shadows = eng::LightShadows::None;
+  Frame();
+  EXPECT_FALSE(OnlyView().shadow.enabled);
+}
+
+TEST_F(FrontEnd, VisibilityCallsComeOnceOnEachChange) {
+  eng::RegisterType<Watcher>();
+  MakeCamera("Cam", {0, 0, 0});
+  eng::MeshRenderer& r = Box("Car", {0, 0, 10});
+  Watcher& w = r.Owner().Add<Watcher>();
+  Frame();
+  Frame();
+  EXPECT_TRUE(r.IsVisible());
+  EXPECT_EQ(w.shown, 1);
+  r.Owner().SetLocalPosition({0, 0, -10});
+  Frame();
+  Frame();
+  EXPECT_FALSE(r.IsVisible());
+  EXPECT_EQ(w.hidden, 1);
+  r.Owner().SetLocalPosition({0, 0, 10});
+  Frame();
+  EXPECT_EQ(w.shown, 2);
+  // Switching the renderer off forgets its visibility without a call; on again, it is seen again.
+  r.SetEnabled(false);
+  Frame();
+  EXPECT_FALSE(r.IsVisible());
+  EXPECT_EQ(w.hidden, 1);
+  r.SetEnabled(true);
+  Frame();
+  EXPECT_EQ(w.shown, 3);
+  EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
+}
+
+TEST(NullRenderer, CullsForVisibilityAndCapturesTheBackground) {
+  TempContent content;
+  eng::log::SetEcho(false);
+  eng::Runtime rt({content.Dir(), 48});
+  eng::InstallRenderer(rt, eng::CreateNullRenderer({64, 32}));
+  eng::Camera& cam = rt.CreateObject("Cam").Add<eng::Camera>();
+  cam.clearFlags = eng::CameraClear::SolidColor;
+  cam.backgroundColor = {1, 0, 0, 1};
+  eng::SceneObject& o = rt.CreateObject("Box");
+  o.SetLocalPosition({0, 0, 5});
+  eng::shapes::Box(o.Add<eng::MeshFilter>().OwnMesh(), {1, 1, 1});
+  eng::MeshRenderer& r = o.Add<eng::MeshRenderer>();
+  bool written = false;
+  const std::string path = content.Path("shot.png");
+  eng::CaptureScreenshot(rt, path, [&](bool ok) { written = ok; });
+  rt.Frame(1.0 / 60);
+  EXPECT_TRUE(r.IsVisible());
+  ASSERT_TRUE(written);
+  eng::Texture shot;
+  ASSERT_TRUE(shot.LoadPngFile(path));
+  EXPECT_EQ(shot.Width(), 64);
+  EXPECT_EQ(shot.GetPixel32(3, 3), eng::Color32(255, 0, 0, 255));
+}
+
+TEST(NoRenderer, CaptureReportsNothingWrittenAndTextUsesTheEstimate) {
+  TempContent content;
+  eng::log::SetEcho(false);
+  eng::Runtime rt({content.Dir(), 48});
+  int calls = 0;
+  bool result = true;
+  eng::CaptureScreenshot(rt, content.Path("never.png"), [&](bool ok) {
+    ++calls;
+    result = ok;
+  });
+  rt.Frame(1.0 / 60);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(std::filesystem::exists(content.Path("never.png")));
+  EXPECT_EQ(&eng::TextMeasureOf(rt), &eng::EstimatedTextMeasure());
+}
+
+// ---- camera geometry -----------------------------------------------------------------------------------
+
+TEST_F(FrontEnd, ScreenPointsAndRaysAgreeWithTheProjection) {
+  eng::Camera& cam = MakeCamera("Cam", {1, 2, 3});
+  cam.Owner().SetLocalEuler({0, 90, 0});  // looking along +x
+  Frame();                                // learns its 800 × 600 viewport
+  const Vec3 ahead = cam.WorldToScreenPoint({11, 2, 3});
+  EXPECT_NEAR(ahead.x, 400, 1e-2);
+  EXPECT_NEAR(ahead.y, 300, 1e-2);
+  EXPECT_NEAR(ahead.z, 10, 1e-3);
+  const Vec3 up = cam.WorldToScreenPoint({11, 3, 3});
+  EXPECT_GT(up.y, 300);
+  const Vec3 right = cam.WorldToScreenPoint({11, 2, 2});  // −z is the right of a camera facing +x
+  EXPECT_GT(right.x, 400);
+  const eng::Ray ray = cam.ScreenPointToRay({right.x, right.y});
+  const Vec3 hit = ray.At((Vec3{11, 2, 2} - ray.origin).Length());
+  EXPECT_NEAR(hit.x, 11, 1e-2);
+  EXPECT_NEAR(hit.y, 2, 1e-2);
+  EXPECT_NEAR(hit.z, 2, 1e-2);
+}
+
+}  // namespace
+}  // namespace rendertest
