@@ -1,6 +1,7 @@
 // Cost of a rendered frame at 1280×720 on a windowless context: the engine's share (culling,
-// sorting, light picks, uniform upload and GL submission) and the driver's (waiting in glFinish),
-// with draw calls, for a 500-object scene under three lights beside the same set-up with none.
+// sorting, light picks, batching, uniform values: everything outside GL calls) and the driver's
+// (inside GL calls, then waiting in glFinish), with draw calls, for a 500-object scene under three
+// lights beside the same set-up with no objects.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

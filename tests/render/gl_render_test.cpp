@@ -193,10 +193,10 @@ TEST_F(GlRender, ShaderSceneMatchesItsPicture) {
   s.skybox = &sky;
   s.ambientLight = {0.3f, 0.3f, 0.35f, 1};
   eng::SceneObject& sun = rt().CreateObject("Sun");
-  sun.SetLocalEuler({15, 60, 0});
+  sun.SetLocalEuler({25, 60, 0});
   eng::Light& light = sun.Add<eng::Light>();
   light.color = {1, 0.8f, 0.6f, 1};
-  light.shadows = eng::LightShadows::Hard;
+  light.shadows = eng::LightShadows::Soft;
   s.sun = &light;
   eng::SceneObject& lamp = rt().CreateObject("Headlight");
   lamp.SetLocalPosition({-2.5f, 1.2f, 1});

@@ -1,7 +1,6 @@
 // The OpenGL 3.3 core / ES 3.0 back-end: uploads meshes and textures on first use, draws each
 // camera's sorted lists with the sun's shadow map, projectors and the sky, then the 2-D overlay.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -233,12 +232,6 @@ private:
   void DrawMeshRange(const GpuMesh& gm, uint32_t subMesh, const Batch& b);
 
   // State changes go through these so repeated settings cost nothing.
-  /// Runs and counts a draw call.
-  template <class F>
-  void CountedDraw(F&& draw) {
-    draw();
-    ++stats_.drawCalls;
-  }
   void Use(GpuProgram& p);
   void BindTexture(int unit, GLenum target, GLuint id);
   void SetBlend(bool on);
@@ -1038,10 +1031,9 @@ void GlRenderer::DrawMeshRange(const GpuMesh& gm, uint32_t subMesh, const Batch&
   }
   gl_.BindBufferRange(GL_UNIFORM_BUFFER, 1, instanceUbo_, static_cast<GLintptr>(b.firstInstance * sizeof(InstanceData)),
                       static_cast<GLsizeiptr>(kInstancesPerDraw * sizeof(InstanceData)));
-  CountedDraw([&] {
-    gl_.DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, Offset(static_cast<size_t>(start) * 4),
-                              static_cast<GLsizei>(b.count));
-  });
+  gl_.DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, Offset(static_cast<size_t>(start) * 4),
+                            static_cast<GLsizei>(b.count));
+  ++stats_.drawCalls;
   stats_.triangles += static_cast<int>(count / 3 * b.count);
 }
 
@@ -1135,7 +1127,8 @@ void GlRenderer::DrawView(const ViewData& v) {
     SetCull(0);
     gl_.BindVertexArray(emptyVao_);
     vao_ = emptyVao_;
-    CountedDraw([&] { gl_.DrawArrays(GL_TRIANGLES, 0, 3); });
+    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
   }
 
   if (!v.projectors.empty()) {
@@ -1182,7 +1175,8 @@ void GlRenderer::DrawView(const ViewData& v) {
     BindTexture(0, GL_TEXTURE_2D, post_.color);
     gl_.BindVertexArray(emptyVao_);
     vao_ = emptyVao_;
-    CountedDraw([&] { gl_.DrawArrays(GL_TRIANGLES, 0, 3); });
+    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
   }
   gl_.Disable(GL_SCISSOR_TEST);
 }
@@ -1313,7 +1307,8 @@ void GlRenderer::DrawOverlay(const DrawList& list) {
       gl_.Disable(GL_SCISSOR_TEST);
     }
     BindTexture(0, GL_TEXTURE_2D, b.texture);
-    CountedDraw([&] { gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_INT, Offset(b.firstQuad * 6 * 4)); });
+    gl_.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_INT, Offset(b.firstQuad * 6 * 4));
+    ++stats_.drawCalls;
     stats_.triangles += static_cast<int>(b.quads * 2);
   }
   gl_.Disable(GL_SCISSOR_TEST);

@@ -167,7 +167,7 @@ void main() {
   vec3 toEye = normalize(u_CameraPos.xyz - v_WorldPos);
   float shadow = ShadowFactor(v_ShadowPos);
   vec3 diffuse = u_Ambient.rgb;
-  vec3 spec = vec3(0.0);
+  vec3 specular = vec3(0.0);
   for (int i = 0; i < u_LightN; ++i) {
     int li = u_LightIdx[i];
     vec4 lp = u_LightPos[li];
@@ -188,9 +188,9 @@ void main() {
     vec3 c = u_LightColor[li].rgb * (atten * ndl);
     diffuse += c;
     vec3 h = normalize(l + toEye);
-    spec += c * pow(max(dot(n, h), 0.0), power) * ((power + 8.0) * 0.04);
+    specular += c * pow(max(dot(n, h), 0.0), power) * ((power + 8.0) * 0.04);
   }
-  vec3 color = albedo * diffuse + specColor * spec;
+  vec3 color = albedo * diffuse + specColor * specular;
   vec3 r = reflect(-toEye, n);
   vec3 env = (u_Features & 2) != 0 ? texture(_Cube, r).rgb : SkyReflection(r);
   float fresnel = pow(1.0 - max(dot(n, toEye), 0.0), 5.0);
@@ -240,8 +240,8 @@ void main() {
   vec3 env = SkyReflection(reflect(-toEye, n)) * u_Ambient.w;
   float power = exp2(10.0 * clamp(_Glossiness, 0.0, 1.0) + 1.0);
   vec3 h = normalize(u_SunDir.xyz + toEye);
-  vec3 spec = u_SunColor.rgb * pow(max(dot(n, h), 0.0), power) * ShadowFactor(v_ShadowPos);
-  vec3 color = mix(base, env, fresnel) + spec;
+  vec3 specular = u_SunColor.rgb * pow(max(dot(n, h), 0.0), power) * ShadowFactor(v_ShadowPos);
+  vec3 color = mix(base, env, fresnel) + specular;
   o_Color = vec4(ApplyFog(color, v_WorldPos), mix(_Color.a, 1.0, fresnel));
 }
 )";
