@@ -19,6 +19,8 @@
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 
+#include "support/test_support.h"
+
 namespace enginetest {
 
 /// What the test components saw, in order: "<label>.<callback>".
@@ -102,38 +104,13 @@ class Linker : public eng::Component {
   }
 };
 
-/// A content folder made for one test under the build tree, removed afterwards.
-class TempContent {
+using testsupport::CaseName;
+using testsupport::PrintTo;
+
+/// This suite's content folders.
+class TempContent : public testsupport::TempContent {
 public:
-  TempContent() {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::path(ZEV_TEST_BINARY_DIR) / "test-tmp";
-    fs::create_directories(root);
-    std::string pattern = (root / "engine-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-    base_ = pattern;
-    fs::create_directories(base_ / "content");
-  }
-  ~TempContent() {
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
-  }
-  TempContent(const TempContent&) = delete;
-  TempContent& operator=(const TempContent&) = delete;
-
-  /// The content folder; its parent holds files a path must not reach.
-  std::string Dir() const { return (base_ / "content").string(); }
-  std::filesystem::path Base() const { return base_; }
-
-  /// Writes `text` at a path relative to the content folder.
-  void Write(const std::string& relativePath, const std::string& text) const {
-    const std::filesystem::path p = base_ / "content" / relativePath;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-  }
-
-private:
-  std::filesystem::path base_;
+  TempContent() : testsupport::TempContent("engine") {}
 };
 
 /// Public members so tables of cases can act on the fixture through lambdas.
@@ -194,19 +171,5 @@ private:
   std::unique_ptr<eng::Runtime> runtime_;
 };
 
-/// Failure output names a case of a table by its `name` (bring it in with `using enginetest::PrintTo`).
-template <class Case>
-  requires requires(const Case& c) { std::string(c.name); }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-/// Readable output of a parameterised case by its `name` member.
-struct CaseName {
-  template <class P>
-  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
-    return info.param.name;
-  }
-};
 
 }  // namespace enginetest

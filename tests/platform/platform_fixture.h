@@ -16,6 +16,8 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 
+#include "support/test_support.h"
+
 namespace platformtest {
 
 /// A content folder under the build tree, removed afterwards.
@@ -65,19 +67,7 @@ private:
   std::unique_ptr<eng::Runtime> runtime_;
 };
 
-/// Test output names a case of a table by its `name` (bring it in with `using platformtest::PrintTo`).
-template <class Case>
-  requires requires(const Case& c) { std::string(c.name); }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-/// Readable names for parameterised cases with a `name` member.
-struct CaseName {
-  template <class P>
-  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
-    return info.param.name;
-  }
-};
+using testsupport::CaseName;
+using testsupport::PrintTo;
 
 }  // namespace platformtest

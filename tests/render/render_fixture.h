@@ -17,37 +17,17 @@
 #include "engine/render.h"
 #include "engine/runtime.h"
 
+#include "support/test_support.h"
+
 namespace rendertest {
 
-/// A content folder for one test under the build tree, removed afterwards.
-class TempContent {
+using testsupport::CaseName;
+using testsupport::PrintTo;
+
+/// This suite's content folders.
+class TempContent : public testsupport::TempContent {
 public:
-  TempContent() {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::path(ZEV_TEST_BINARY_DIR) / "test-tmp";
-    fs::create_directories(root);
-    std::string pattern = (root / "render-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-    base_ = pattern;
-    fs::create_directories(base_ / "content");
-  }
-  ~TempContent() {
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
-  }
-  TempContent(const TempContent&) = delete;
-  TempContent& operator=(const TempContent&) = delete;
-
-  std::string Dir() const { return (base_ / "content").string(); }
-  std::string Path(const std::string& relative) const { return (base_ / "content" / relative).string(); }
-  void Write(const std::string& relativePath, const std::string& bytes) const {
-    const std::filesystem::path p = base_ / "content" / relativePath;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-
-private:
-  std::filesystem::path base_;
+  TempContent() : testsupport::TempContent("render") {}
 };
 
 class RenderTest : public ::testing::Test {
@@ -87,19 +67,5 @@ private:
   std::unique_ptr<eng::Runtime> runtime_;
 };
 
-/// Failure output names a case of a table by its `name` (bring it in with `using rendertest::PrintTo`).
-template <class Case>
-  requires requires(const Case& c) { std::string(c.name); }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-/// Readable names for parameterised cases by their `name` member.
-struct CaseName {
-  template <class P>
-  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
-    return info.param.name;
-  }
-};
 
 }  // namespace rendertest
