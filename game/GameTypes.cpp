@@ -11,6 +11,7 @@
 #include "core/PlayerMoney.h"
 #include "core/Utilities.h"
 #include "engine/engine_types.h"
+#include "engine/render.h"
 #include "engine/runtime.h"
 #include "flow/LevelPlaceholder.h"
 #include "flow/MenuControllers.h"
@@ -215,6 +216,8 @@ void RegisterGameTypes() {
   eng::RegisterType<TimeDialogHolder>();
   eng::RegisterType<AdsRunAtStart>();
   eng::RegisterPhysicsTypes();
+  // Car prefabs and scenes hold meshes, lights and cameras whichever renderer runs.
+  eng::RegisterRenderTypes();
   eng::RegisterType<DrivingPreset>();
   eng::RegisterType<CarController>();
   eng::RegisterType<OnScreenPedals>();

@@ -5,6 +5,7 @@
 #include "engine/audio.h"
 #include "engine/mesh.h"
 #include "engine/path_follower.h"
+#include "engine/shape_mesh.h"
 #include "engine/ui.h"
 
 namespace eng {
@@ -13,6 +14,7 @@ void RegisterEngineTypes() {
   RegisterAudioTypes();
   RegisterType<Mesh>();
   RegisterType<MeshFilter>();
+  RegisterType<ShapeMesh>();
   RegisterType<WaypointPath>();
   RegisterType<PathFollower>();
   RegisterType<Animator>();

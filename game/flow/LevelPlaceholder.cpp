@@ -4,6 +4,7 @@
 #include "core/ContentSettings.h"
 #include "core/PlayerInfo.h"
 #include "engine/log.h"
+#include "vehicle/CarController.h"
 
 void LevelPlaceholder::Describe(eng::TypeBuilder<LevelPlaceholder>& t) {
   t.Field("startPoints", &LevelPlaceholder::startPoints).Field("carMarker", &LevelPlaceholder::carMarker);
@@ -11,6 +12,7 @@ void LevelPlaceholder::Describe(eng::TypeBuilder<LevelPlaceholder>& t) {
   t.Field("spawnPos", &LevelPlaceholder::spawnPos).Field("spawnPosition", &LevelPlaceholder::spawnPosition);
   t.Method("OnBtnGarage", &LevelPlaceholder::OnBtnGarage).Method("OnBtnMenu", &LevelPlaceholder::OnBtnMenu);
   t.Method("OnBtnRestart", &LevelPlaceholder::OnBtnRestart);
+  t.Field("followCamera", &LevelPlaceholder::followCamera);
 }
 
 void LevelPlaceholder::OnStart() {
@@ -33,7 +35,16 @@ void LevelPlaceholder::OnStart() {
   }
   std::string car = PlayerInfo::CurrentCar().value_or("");
   if (const ContentSettings* c = ContentSettings::Instance())
-    if (const auto* entry = c->FindCarById(car)) car = entry->name;
+    if (const auto* entry = c->FindCarById(car)) {
+      car = entry->name;
+      if (point) car_ = entry->InstantiateGameModel(spawnPosition, point->Rotation(), nullptr);
+      // The player drives off at once: the engine turns over as the level opens.
+      if (CarController* controller = car_ ? car_->Get<CarController>() : nullptr) controller->StartEngine();
+    }
+  if (VehicleCamera* camera = followCamera.get(); camera && car_) {
+    camera->SetPlayerCar(car_);
+    camera->Snap();
+  }
   if (eng::ui::Text* t = info.get())
     t->text = World().ActiveScene().Name() + "  -  " + GameTypeName(gameType) + "  -  start " + std::to_string(spawnPos) +
               "  -  " + (car.empty() ? std::string("no car") : car);
