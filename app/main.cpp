@@ -17,7 +17,7 @@
 
 namespace {
 void Usage(std::ostream& out) {
-  out << "usage: zevdrive [--headless] [--console] [--store PATH | --memory-store] [--content DIR]\n"
+  out << "usage: zevdrive [--headless] [--console] [--store PATH | --memory-store] [--content DIR] [--scene NAME]\n"
          "                [--config FILE] [--seconds N]\n"
          "       zevdrive prefs dump|get|set|delete|clear ... [--store PATH]\n";
 }
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   HeadlessOptions headless;
   bool console = false;
   bool wantHeadless = false;
+  std::string startScene;  // a scene to open right after start (test scenes), by name
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* name) -> std::string {
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     else if (a == "--memory-store") host.memoryStore = true;
     else if (a == "--content") host.contentDir = value("--content");
     else if (a == "--config") host.configPath = value("--config");
+    else if (a == "--scene") startScene = value("--scene");
     else if (a == "--seconds") {
       // Checked rather than read with atof: a word that is not a number would silently run the
       // tour, and one too large would overflow the frame count.
@@ -95,6 +97,10 @@ int main(int argc, char** argv) {
   if (!game.Boot(error, window ? WindowPlatform(*window) : GameHost::PlatformSetUp{})) {
     std::cerr << "zevdrive: " << error << '\n';
     return 1;
+  }
+  if (!startScene.empty() && !game.World().LoadScene(startScene)) {
+    std::cerr << "zevdrive: no scene named " << startScene << '\n';
+    return 2;
   }
   if (console) return RunConsole(game);
   if (window) {

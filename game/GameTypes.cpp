@@ -19,6 +19,8 @@
 #include "garage/GarageLobby.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
+#include "vehicle/ControlSettings.h"
+#include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleCamera.h"
 
 namespace {
@@ -223,5 +225,10 @@ void RegisterGameTypes() {
   eng::RegisterType<OnScreenPedals>();
   eng::RegisterType<VehicleCamera>();
   eng::RegisterType<AIDriver>();
+  eng::RegisterType<SteeringWheel>();
+  eng::RegisterType<SessionSettingsSink>();
+  eng::RegisterType<ToggleControls>();
+  eng::RegisterType<ToggleTransmission>();
+  eng::RegisterType<ToggleCarDamage>();
   RegisterStatics();
 }

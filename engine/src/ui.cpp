@@ -1,6 +1,8 @@
 // UI widget behaviour: bound events, presses, toggle groups, sliders, anchored boxes and canvases.
 #include "engine/ui.h"
 
+#include "engine/audio.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -176,10 +178,21 @@ Color Selectable::CurrentTint() const {
   return Color::White();
 }
 
-void Button::Describe(TypeBuilder<Button>& t) { t.Field("onClick", &Button::onClick).Method("Press", &Button::Press); }
+void Button::Describe(TypeBuilder<Button>& t) {
+  t.Field("onClick", &Button::onClick).Field("clickSound", &Button::clickSound).Method("Press", &Button::Press);
+}
 
 bool Button::Press() {
   if (!IsInteractable()) return false;
+  if (!clickSound.empty()) {
+    AudioSource* source = Owner().Get<AudioSource>();
+    if (!source) {
+      source = &Owner().Add<AudioSource>();
+      source->playOnAwake = false;
+      source->clip = clickSound;
+    }
+    if (source->clip == clickSound) source->Play();
+  }
   onClick.Invoke();
   return true;
 }

@@ -231,6 +231,10 @@ private:
 class Button : public Selectable {
   ENG_TYPE(Button, Selectable)
   Event onClick;
+  /// The sound of a press (a sound resource path); empty for a silent button. Played by a sound
+  /// source the button adds to its own object on the first press, unless the object already
+  /// carries a source of its own (which keeps its clip).
+  std::string clickSound = "Sounds/click";
   /// A pointer click: invokes onClick when the button takes presses; false otherwise.
   bool Press();
   bool Submit() override { return Press(); }
