@@ -21,6 +21,8 @@
 #include "engine/ui.h"
 #include "game_host.h"
 
+#include "support/game_fixture.h"
+
 namespace adstest {
 
 /// A network that answers at once, always fills, never fails and reports each reward once.
@@ -124,27 +126,11 @@ private:
   std::filesystem::path dir_;
 };
 
-/// The real game on its real content with a store that forgets everything, driven through the
-/// console; the tests start it in the menu, where the ads manager is.
-class AdsGame : public ::testing::Test {
+/// The real game driven through the console; the tests start it in the menu, where the ads
+/// manager is.
+class AdsGame : public testsupport::GameFixture {
 protected:
-  void SetUp() override {
-    eng::log::SetEcho(false);
-    std::string error;
-    ASSERT_TRUE(host.Boot(error)) << error;
-    console = std::make_unique<Console>(host);
-  }
-
-  eng::Json Run(const std::string& line) {
-    const eng::Json answer = eng::Json::parse(console->Handle(line));
-    EXPECT_EQ(answer.value("ok", false), true) << line << " -> " << answer.dump();
-    return answer.value("value", eng::Json());
-  }
   bool OverlayUp() { return host.World().FindByPath("/AdvertOverlay") != nullptr; }
-
-  eng::LogCapture log;
-  GameHost host{HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}}};
-  std::unique_ptr<Console> console;
 };
 
 }  // namespace adstest

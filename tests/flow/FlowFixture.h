@@ -23,6 +23,7 @@
 #include "engine/settings_store.h"
 #include "flow/SceneFlow.h"
 #include "game_host.h"
+#include "support/game_fixture.h"
 
 namespace flowtest {
 
@@ -49,28 +50,7 @@ public:
   std::vector<std::string> opened;
 };
 
-/// The real game on its real content, with a store that forgets everything, driven through the
-/// automation console as a player script would drive it.
-class GameFixture : public ::testing::Test {
-protected:
-  void SetUp() override {
-    eng::log::SetEcho(false);
-    std::string error;
-    ASSERT_TRUE(host.Boot(error)) << error;
-    console = std::make_unique<Console>(host);
-  }
-
-  /// Runs one console line and returns its value; a refused line fails the test with the answer.
-  eng::Json Run(const std::string& line) {
-    const eng::Json answer = eng::Json::parse(console->Handle(line));
-    EXPECT_EQ(answer.value("ok", false), true) << line << " -> " << answer.dump();
-    return answer.value("value", eng::Json());
-  }
-
-  eng::LogCapture log;
-  GameHost host{HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}}};
-  std::unique_ptr<Console> console;
-};
+using testsupport::GameFixture;
 
 /// A runtime over the game's eight scene names, each a small scene written into a temporary
 /// content folder (the tests replace the ones they need), with a memory store and a manual clock.
