@@ -1,0 +1,109 @@
+// The driving session of a level: spawns the player's car at the chosen start point, hands it to
+// the camera and the level's missions, and answers the HUD (pause, leaving, lights, horn, siren,
+// gears, refuelling by rewarded advert).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/routine.h"
+#include "engine/scene_object.h"
+#include "engine/ui.h"
+#include "flow/SceneFlow.h"
+#include "vehicle/ControlSettings.h"
+
+class CarController;
+class GuiController3;
+class VehicleCamera;
+class ContentSettings;
+
+/// Sits on the level's main object (tagged "MAIN") beside GuiController3. The settings dialog's
+/// toggles reach it as the scene's session sink. Times in seconds; speeds in km/h.
+class GameController3 : public SessionSettingsSink {
+  ENG_TYPE(GameController3, SessionSettingsSink)
+public:
+  static constexpr const char* SPAWN_POSITION_TAG = "spawn_pos";
+
+  // ---- set in the scene
+  int32_t defaultSingplePlayerSpawnPoint = 0;
+  eng::Ref<eng::SceneObject> singlePlayerSpawnPoints;  // its direct children are the start points
+  eng::Ref<VehicleCamera> cameraController;
+  float resetCarDelaySeconds = 2;  // real seconds between two accepted reset presses
+  bool enableGasoline = false;
+  bool dynamicMass = false;
+  float massValue = 1500;  // kg
+  std::vector<std::string> sirenClips;  // sound resource paths for the horn while the siren lasts
+  GameType defaultGameType = GameType::FREE_RIDE;
+  eng::Ref<eng::SceneObject> multiplayerSpawnPoints;
+  eng::Ref<eng::SceneObject> singlePlayerContent, multiplayerCanvas, commonCanvas, nicknameUI, preloader,
+      navigatorMain;
+  eng::Ref<eng::ui::InputField> nicknameField;
+  /// The address the connection check asks; a plain http address answers fastest (no TLS here).
+  std::string connectionProbeAddress = "http://example.com/";
+  float connectionProbeTimeout = 5;  // seconds before the check counts as failed
+
+  // ---- run time
+  bool isPause = false;
+  eng::Ref<GuiController3> guiCtrl;
+  eng::Ref<eng::SceneObject> car;
+  float lastResetTime = -1e9f;  // real seconds
+
+  CarController* carController() const { return carController_.get(); }
+  eng::SceneObject* GetPlayerCar() const { return car.get(); }
+  void SetPlayerCar(eng::SceneObject* newCar);
+  bool IsMultiplayer() const;
+
+  // ---- HUD buttons and calls
+  void SetPause();
+  void OnBtnContinue();
+  void OnBtnRestart();
+  void OnBtnGarage();
+  void OnBtnMenu();
+  void OnBtnChangeCam();
+  void OnBtnEmergency();
+  void OnBtnLeftLight();
+  void OnBtnRightLight();
+  void OnBtnFrontLight();
+  void OnBtnHorn();
+  void OnBtnHornUp();
+  void OnBtnSirene();
+  void OnBtnChangeGear(int32_t gear);
+  void OnBtnResetCar();
+  void OnBtnRefuel();
+  void RefuelWithCans();
+  void OnRaceStartButtonClick() {}
+  void SetCarDamage(bool damage) override;
+  void SetManualTransmission(bool manualTransmission) override;
+  void SetControlType(int32_t controlType) override;
+  void OnFreightMissionComplete();
+  /// The siren power-up for `time` seconds of game time; 0 or less lasts until something ends it.
+  void SirenTaked(float time);
+  void SirenEnded();
+  /// Spawns the selected car (the catalogue's first when the profile's is unknown) at a pose.
+  void InitializePlayer(eng::Vec3 position, eng::Quat rotation, bool isMultiplayer);
+  /// Starts the connection check (at most one at a time); its answer shows the HUD's
+  /// no-connection or no-video dialog. The session runs it when a refuel finds no advert.
+  void CheckConnection();
+
+  void OnStart() override;
+  void OnFrame() override;
+  void OnDisable() override;
+  static void Describe(eng::TypeBuilder<GameController3>& t);
+
+  /// The start point chosen from the handover (or the default), clamped into the list.
+  int32_t ChosenSpawnIndex() const;
+
+private:
+  void OnPlayerWatchedRewardVideo();
+  void UpdateHands();
+  void Leave(int32_t scene);
+  eng::Routine SirenRoutine(float seconds);
+  eng::Routine CheckInternetConnection();
+
+  eng::Ref<CarController> carController_;
+  eng::RoutineId sirenRoutine_ = 0;
+  bool checking_ = false;
+  bool helpWasShown_ = false;  // the empty-tank help as it was last frame
+};
