@@ -13,7 +13,10 @@
 #include "engine/engine_types.h"
 #include "engine/render.h"
 #include "engine/runtime.h"
+#include "flow/GameController3.h"
+#include "flow/GuiController3.h"
 #include "flow/LevelPlaceholder.h"
+#include "missions/Mission.h"
 #include "flow/MenuControllers.h"
 #include "flow/SceneFlow.h"
 #include "garage/GarageLobby.h"
@@ -210,6 +213,11 @@ void RegisterGameTypes() {
   eng::RegisterType<MarketObject>();
   eng::RegisterType<GarageLobby>();
   eng::RegisterType<LevelPlaceholder>();
+  eng::RegisterType<GameController3>();
+  eng::RegisterType<GuiController3>();
+  eng::RegisterType<ToggleHands>();
+  eng::RegisterType<hands>();
+  eng::RegisterType<Mission>();
   eng::RegisterType<AdsManager>();
   eng::RegisterType<YandexAdsBase>();
   eng::RegisterType<YandexInterstitialAds>();
