@@ -7,6 +7,7 @@
 
 #include "GameTypes.h"
 #include "core/Utilities.h"
+#include "flow/GameController3.h"
 #include "engine/adverts.h"
 #include "engine/audio_backend.h"
 #include "engine/input.h"
@@ -44,6 +45,14 @@ void ApplyGameSettings(const std::string& path) {
   };
   text10("wallet", "salt", Utilities::randomString);
   text10("wallet", "verifyKey", Utilities::moneyVerifyField);
+  text10("connection", "probeAddress", GameController3::connectionProbeAddress);
+  if (doc.contains("connection") && doc["connection"].contains("timeoutSeconds")) {
+    const eng::Json& v = doc["connection"]["timeoutSeconds"];
+    if (v.is_number() && v.get<double>() > 0)
+      GameController3::connectionProbeTimeout = v.get<float>();
+    else
+      eng::log::Error("Game settings: connection.timeoutSeconds must be a positive number; keeping the built-in value");
+  }
   if (doc.contains("adverts")) eng::adverts::ReadNetworkConfig(doc["adverts"], eng::adverts::DefaultNetworkConfig());
 }
 }  // namespace

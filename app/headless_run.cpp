@@ -24,8 +24,10 @@ int RunHeadless(GameHost& host, const HeadlessOptions& options, std::ostream& ou
         "click /Canvas/SelectPanel/BtnFreeRide",
         "click /Canvas/SelectPanel/StartPoints/BtnStart1",
         "click /Canvas/SelectPanel/Levels/BtnLevel1", "wait 1",
-        "wait 2",                                            // drive about (the level is a placeholder for now)
-        "click /Canvas/BtnMenu",              "wait 1",
+        "click /Canvas/SelectControls/Box/BtnOk",            // the control dialog the level opens on
+        "wait 2",                                            // drive about
+        "click /Canvas/BtnPause",
+        "click /Canvas/PauseMenu/Box/BtnMenu", "wait 1",
     };
     for (const char* line : script) {
       const std::string answer = console.Handle(line);

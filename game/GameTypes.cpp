@@ -22,7 +22,12 @@
 #include "garage/GarageLobby.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
+#include "vehicle/CarLights.h"
 #include "vehicle/ControlSettings.h"
+#include "vehicle/Gasoline.h"
+#include "vehicle/Hazards.h"
+#include "vehicle/HornSiren.h"
+#include "vehicle/Instruments.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleCamera.h"
 
@@ -238,5 +243,30 @@ void RegisterGameTypes() {
   eng::RegisterType<ToggleControls>();
   eng::RegisterType<ToggleTransmission>();
   eng::RegisterType<ToggleCarDamage>();
+  eng::RegisterType<CarLights>();
+  eng::RegisterType<Povorot>();
+  eng::RegisterType<LightBlinker>();
+  eng::RegisterType<BrokenLamp>();
+  eng::RegisterType<BlinkerEnabler>();
+  eng::RegisterType<BlinkerSpawner>();
+  eng::RegisterType<Gasoline>();
+  eng::RegisterType<GasStationTrigger>();
+  eng::RegisterType<GasStationPlace>();
+  eng::RegisterType<DrownController>();
+  eng::RegisterType<TrafficCollision>();
+  eng::RegisterType<TrafficWheel>();
+  eng::RegisterType<svetofor>();
+  eng::RegisterType<TriggeredObject>();
+  eng::RegisterType<CollisionDetector>();
+  eng::RegisterType<ColliderGroup>();
+  eng::RegisterType<Dashboard>();
+  eng::RegisterType<Speedometr>();
+  eng::RegisterType<Tachometr>();
+  eng::RegisterType<Blinker>();
+  eng::RegisterType<Horn>();
+  eng::RegisterType<Siren>();
+  eng::RegisterType<SirenSpherePlace>();
+  eng::RegisterType<SirenSphere>();
+  eng::RegisterType<StaticSoundManager>();
   RegisterStatics();
 }

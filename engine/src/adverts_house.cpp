@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/adverts.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 
@@ -56,6 +57,86 @@ SceneObject& AddButton(Runtime& rt, SceneObject& parent, const char* name, const
 std::string CountdownText(AdKind kind, float secondsLeft) {
   const int whole = static_cast<int>(std::ceil(std::max(0.0f, secondsLeft)));
   return std::string(kind == AdKind::Rewarded ? "Reward in " : "Close in ") + std::to_string(whole);
+}
+
+// ---- the picture of a house advert without one of its own ---------------------------------------
+
+/// The colours of one generated picture. Each house advert of the list gets its own, in turn.
+struct Palette {
+  Color skyTop, horizon, sun, hills, ground, car;
+};
+constexpr Palette kPalettes[] = {
+    // evening: an orange horizon, a red car
+    {{0.13f, 0.24f, 0.55f, 1}, {0.98f, 0.62f, 0.36f, 1}, {1.0f, 0.86f, 0.45f, 1}, {0.36f, 0.28f, 0.42f, 1},
+     {0.20f, 0.34f, 0.22f, 1}, {0.86f, 0.13f, 0.13f, 1}},
+    // midday: a pale sky, a yellow car
+    {{0.12f, 0.42f, 0.84f, 1}, {0.66f, 0.86f, 0.98f, 1}, {1.0f, 0.97f, 0.80f, 1}, {0.30f, 0.55f, 0.42f, 1},
+     {0.27f, 0.55f, 0.25f, 1}, {1.0f, 0.76f, 0.08f, 1}},
+    // night: a violet horizon, a cyan car
+    {{0.03f, 0.04f, 0.14f, 1}, {0.34f, 0.20f, 0.52f, 1}, {0.92f, 0.93f, 0.98f, 1}, {0.14f, 0.11f, 0.26f, 1},
+     {0.10f, 0.16f, 0.14f, 1}, {0.15f, 0.78f, 0.95f, 1}},
+};
+
+Color Mix(Color a, Color b, float t) { return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)}; }
+
+/// A decorative shape that lets presses through to the picture it sits on.
+ui::Image& AddShape(Runtime& rt, SceneObject& parent, const char* name, const Box& b, Color color, float radius = 0) {
+  auto& image = AddChild(rt, parent, name, b).Add<ui::Image>();
+  image.color = color;
+  image.cornerRadius = radius;
+  image.raycastTarget = false;
+  return image;
+}
+/// The fractions [x0, x1] × [y0, y1] of the parent (y up).
+Box Span(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}; }
+/// A square of `size` canvas units centred on the fraction (x, y) of the parent.
+Box Dot(float x, float y, float size) { return {{x, y}, {x, y}, {0.5f, 0.5f}, {size, size}, {0, 0}}; }
+
+/// Paints `picture` (its rectangle already sized, its own image the rounded base) as a road
+/// scene: a sky graded to the horizon, sun, hills, a road and a car, with the game's name on top.
+/// Built from interface shapes, so it needs no file and draws on any renderer. `variant` picks
+/// the palette. `cornerRadius` is the base's, in canvas units of the picture's `height`.
+void PaintGeneratedPicture(Runtime& rt, SceneObject& picture, ui::Image& base, size_t variant, float height, float cornerRadius) {
+  const Palette& p = kPalettes[variant % std::size(kPalettes)];
+  const float corner = cornerRadius / height;  // the base's rounding, as a fraction of the height
+  constexpr float kHorizon = 0.36f;
+  base.color = p.skyTop;  // shows only in the rounded top strip, above the graded bands
+
+  constexpr int kBands = 24;
+  for (int i = 0; i < kBands; ++i) {
+    const float y0 = Lerp(kHorizon, 1 - corner, static_cast<float>(i) / kBands);
+    const float y1 = Lerp(kHorizon, 1 - corner, static_cast<float>(i + 1) / kBands) + 0.002f;  // no seams
+    AddShape(rt, picture, "Sky", Span(0, y0, 1, y1), Mix(p.horizon, p.skyTop, (static_cast<float>(i) + 0.5f) / kBands));
+  }
+  AddShape(rt, picture, "Sun", Dot(0.8f, 0.72f, 86), p.sun, 43);
+  AddShape(rt, picture, "Hill", Dot(0.18f, kHorizon, 250), p.hills, 125);
+  AddShape(rt, picture, "Hill", Dot(0.62f, kHorizon, 200), Mix(p.hills, p.ground, 0.4f), 100);
+  // The ground keeps the base's rounded lower corners; a square strip hides its rounded top.
+  AddShape(rt, picture, "Ground", Span(0, 0, 1, kHorizon), p.ground, cornerRadius);
+  AddShape(rt, picture, "Ground", Span(0, corner, 1, kHorizon), p.ground);
+  AddShape(rt, picture, "Road", Span(0, 0.09f, 1, 0.27f), Color{0.16f, 0.16f, 0.18f, 1});
+  for (int i = 0; i < 6; ++i) {
+    const float x = 0.03f + 0.17f * static_cast<float>(i);
+    AddShape(rt, picture, "Lane", Span(x, 0.172f, x + 0.08f, 0.188f), Color{0.92f, 0.92f, 0.86f, 1});
+  }
+
+  // The car: body, cabin, windows, lights and wheels in a box standing on the road.
+  SceneObject& car = AddChild(rt, picture, "Car", {{0.45f, 0.2f}, {0.45f, 0.2f}, {0.5f, 0}, {330, 150}, {0, 0}});
+  const Color glass = Mix(p.skyTop, Color{0.75f, 0.85f, 0.95f, 1}, 0.55f);
+  AddShape(rt, car, "Cabin", Span(0.22f, 0.45f, 0.72f, 0.97f), Mix(p.car, Color::Black(), 0.12f), 28);
+  AddShape(rt, car, "Window", Span(0.27f, 0.58f, 0.46f, 0.88f), glass, 10);
+  AddShape(rt, car, "Window", Span(0.49f, 0.58f, 0.67f, 0.88f), glass, 10);
+  AddShape(rt, car, "Body", Span(0, 0.18f, 1, 0.6f), p.car, 24);
+  AddShape(rt, car, "Headlight", Span(0.935f, 0.4f, 0.99f, 0.5f), Color{1.0f, 0.97f, 0.72f, 1}, 4);
+  AddShape(rt, car, "Taillight", Span(0.01f, 0.4f, 0.05f, 0.5f), Color{0.95f, 0.1f, 0.08f, 1}, 4);
+  for (const float x : {0.22f, 0.78f}) {
+    AddShape(rt, car, "Wheel", Dot(x, 0.2f, 78), Color{0.07f, 0.07f, 0.08f, 1}, 39);
+    AddShape(rt, car, "Hub", Dot(x, 0.2f, 30), Color{0.72f, 0.73f, 0.76f, 1}, 15);
+  }
+
+  SceneObject& name = AddChild(rt, picture, "Brand", {{0, 1}, {0, 1}, {0, 1}, {360, 48}, {26, -22}});
+  auto& text = AddText(name, "ZEV DRIVE", 34, 0, true);
+  text.color = Color{1, 1, 1, 0.95f};
 }
 
 void SetShown(const Ref<SceneObject>& o, bool shown) {
@@ -152,6 +233,7 @@ void HouseNetwork::Show(const std::shared_ptr<Advert>& advert) {
   showing_ = advert;
   watched_ = false;
   secondsLeft_ = advert->Kind() == AdKind::Rewarded ? config_.rewardedSeconds : config_.interstitialSeconds;
+  shownInFrame_ = service_.World().Time().frameCount;
   BuildOverlay(*advert);
   service_.Showing(true);
   service_.Post([weak] {
@@ -191,13 +273,21 @@ void HouseNetwork::Frame(float realSeconds) {
     Close();
     return;
   }
-  if (watched_) return;
-  secondsLeft_ -= std::max(0.0f, realSeconds);
-  if (secondsLeft_ > 0) {
-    if (auto* t = countdown_ ? countdown_->Get<ui::Text>() : nullptr) t->text = CountdownText(shown->Kind(), secondsLeft_);
-    return;
+  // The device's back key does what the button on screen does: Skip while a rewarded advert counts
+  // down, Close once the countdown is over, nothing while an interstitial still counts down. The
+  // press that put the advert up (a back press that opened it) is not one the player made at it.
+  Runtime& rt = service_.World();
+  const bool back = shownInFrame_ != rt.Time().frameCount && rt.Single<Input>().GetKeyDown(Key::Escape);
+  if (!watched_) {
+    secondsLeft_ -= std::max(0.0f, realSeconds);
+    if (secondsLeft_ > 0) {
+      if (auto* t = countdown_ ? countdown_->Get<ui::Text>() : nullptr) t->text = CountdownText(shown->Kind(), secondsLeft_);
+    } else {
+      CountdownEnded();
+    }
   }
-  CountdownEnded();
+  const bool buttonShown = (closeButton_ && closeButton_->ActiveSelf()) || (skipButton_ && skipButton_->ActiveSelf());
+  if (back && buttonShown) Close();
 }
 
 void HouseNetwork::CountdownEnded() {
@@ -280,12 +370,21 @@ void HouseNetwork::BuildOverlay(const Advert& advert) {
     });
   };
 
-  SceneObject& picture = AddChild(rt, root, "Picture", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {720, 405}, {0, 50}});
+  constexpr float kPictureWidth = 720, kPictureHeight = 405, kPictureCorner = 16;
+  SceneObject& picture =
+      AddChild(rt, root, "Picture", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {kPictureWidth, kPictureHeight}, {0, 50}});
   auto& image = picture.Add<ui::Image>();
   image.sprite = advert.Picture();
-  image.color = advert.Picture().empty() ? Color{0.16f, 0.42f, 0.78f, 1} : Color::White();
-  image.cornerRadius = 16;
+  image.color = Color::White();
+  image.cornerRadius = kPictureCorner;
   picture.Add<ui::Button>().onClick.AddListener([clicked](const Json&) { clicked(); });
+  if (advert.Picture().empty()) {
+    // No picture in the content: paint one, each house advert of the list in its own colours.
+    const auto& list = config_.houseAdverts;
+    const auto at = std::find_if(list.begin(), list.end(), [&](const HouseAdvert& h) { return h.title == advert.Title(); });
+    const size_t variant = at != list.end() ? static_cast<size_t>(at - list.begin()) : static_cast<size_t>(advert.Id());
+    PaintGeneratedPicture(rt, picture, image, variant, kPictureHeight, kPictureCorner);
+  }
 
   SceneObject& title = AddChild(rt, root, "Title", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {1000, 64}, {0, -205}});
   AddText(title, advert.Title(), 40, 4, true);

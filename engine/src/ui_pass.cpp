@@ -94,7 +94,19 @@ void UiPass::LayoutTree(SceneObject& o, int parent, Rect parentRect, float scale
   if (!o.ActiveInHierarchy() || o.PendingDestroy()) return;
   Rect rect = parentRect;
   if (RectBox* box = o.Get<RectBox>(); box && box->Enabled()) {
-    if (parent >= 0) rect = box->Resolve(parentRect, scale);  // a canvas is the whole screen
+    if (parent >= 0) {
+      rect = box->Resolve(parentRect, scale);  // a canvas is the whole screen
+      // The object's own x and y scale grow or shrink its rectangle about its pivot: a fuel bar
+      // showing a level, a pulse on a button.
+      const Vec3 own = o.LocalScale();
+      if (own.x != 1 || own.y != 1) {
+        const float px = rect.x + rect.width * box->pivot.x, py = rect.y + rect.height * box->pivot.y;
+        rect.width *= std::max(0.0f, own.x);
+        rect.height *= std::max(0.0f, own.y);
+        rect.x = px - rect.width * box->pivot.x;
+        rect.y = py - rect.height * box->pivot.y;
+      }
+    }
     box->rect_ = rect;
   }
   bool target = false;
@@ -373,6 +385,13 @@ void UiPass::Draw(DrawList& list) const {
           q.texturePath = image->sprite;
           q.fillAmount = Clamp01(image->fillAmount);
           q.cornerRadius = std::max(0.0f, image->cornerRadius * px);
+          // An image turned about its z axis (a needle) is drawn turned about its pivot; its own
+          // turn only, and presses still land on its upright rectangle.
+          if (const Quat turn = n.object->LocalRotation(); turn.z != 0) {
+            const Vec3 across = turn * Vec3{1, 0, 0};
+            q.rotation = std::atan2(across.y, across.x) * 57.2957795f;
+            if (const RectBox* box = n.object->Get<RectBox>()) q.pivot = box->pivot;
+          }
           if (q.color.a > 0) list.Add(q);
         } else if (auto* raw = Live<RawImage>(c)) {
           DrawQuad q;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "ads/AdsManager.h"
@@ -10,11 +11,13 @@
 #include "core/ContentSettings.h"
 #include "core/EConstants.h"
 #include "core/PlayerInfo.h"
+#include "engine/adverts.h"
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
+#include "engine/web_request.h"
 #include "flow/GuiController3.h"
 #include "flow/SessionParts.h"
 #include "missions/Mission.h"
@@ -41,8 +44,6 @@ void GameController3::Describe(eng::TypeBuilder<GameController3>& t) {
   t.Field("multiplayerCanvas", &GameController3::multiplayerCanvas).Field("commonCanvas", &GameController3::commonCanvas);
   t.Field("nicknameUI", &GameController3::nicknameUI).Field("preloader", &GameController3::preloader);
   t.Field("navigatorMain", &GameController3::navigatorMain).Field("nicknameField", &GameController3::nicknameField);
-  t.Field("connectionProbeAddress", &GameController3::connectionProbeAddress);
-  t.Field("connectionProbeTimeout", &GameController3::connectionProbeTimeout);
   t.Field("isPause", &GameController3::isPause).Field("car", &GameController3::car);
   t.Field("lastResetTime", &GameController3::lastResetTime);
   t.Method("SetPause", &GameController3::SetPause).Method("OnBtnContinue", &GameController3::OnBtnContinue);
@@ -119,6 +120,7 @@ void GameController3::InitializePlayer(eng::Vec3 position, eng::Quat rotation, b
   }
   // Re-placed while disabled so a body set up at the model's own pose starts where it belongs.
   copy->SetActive(false);
+  copy->SetTag("Player");  // pumps, poles and zones know the player's car by it
   copy->SetPosition(position);
   copy->SetRotation(rotation);
   copy->SetActive(true);
@@ -144,7 +146,9 @@ void GameController3::SetPlayerCar(eng::SceneObject* newCar) {
 }
 
 void GameController3::OnFrame() {
-  if (World().Single<eng::Input>().GetKeyDown(eng::Key::Escape)) SetPause();
+  // While an advert is on screen the back key belongs to it (skip or close), not to the pause menu.
+  if (World().Single<eng::Input>().GetKeyDown(eng::Key::Escape) && !eng::adverts::ServiceOf(World()).Network().Showing())
+    SetPause();
   if (GuiController3* gui = guiCtrl.get()) {
     CarController* c = carController_.get();
     Show(gui->resetBtn, c && c->Speed() < 1);
@@ -160,6 +164,7 @@ void GameController3::OnFrame() {
 }
 
 void GameController3::OnDisable() {
+  checking_ = false;  // its routine stopped with the object
   // A session torn down while paused must not leave the next scene frozen or silent.
   if (isPause && !IsMultiplayer()) {
     World().Time().timeScale = 1;
@@ -336,6 +341,17 @@ void GameController3::CheckConnection() {
 }
 
 eng::Routine GameController3::CheckInternetConnection() {
-  co_await eng::Wait::NextFrame();
+  // The request's worker never touches the frame; the answer is read here, on the main thread.
+  bool ok = false;
+  if (connectionProbeAddress.empty()) {
+    eng::log::Warning("Connection check: no probe address in the game's settings; counted as no connection");
+    co_await eng::Wait::NextFrame();
+  } else {
+    auto request = std::make_shared<eng::WebRequest>(connectionProbeAddress, connectionProbeTimeout);
+    co_await eng::Wait::Until([request] { return request->IsDone(); });
+    ok = request->Success();
+    if (!ok) eng::log::Info("Connection check: " + request->Error());
+  }
   checking_ = false;
+  if (GuiController3* gui = guiCtrl.get()) Show(ok ? gui->noVideoDialog : gui->noConnectionDialog, true);
 }

@@ -40,9 +40,10 @@ public:
   eng::Ref<eng::SceneObject> singlePlayerContent, multiplayerCanvas, commonCanvas, nicknameUI, preloader,
       navigatorMain;
   eng::Ref<eng::ui::InputField> nicknameField;
-  /// The address the connection check asks; a plain http address answers fastest (no TLS here).
-  std::string connectionProbeAddress = "http://example.com/";
-  float connectionProbeTimeout = 5;  // seconds before the check counts as failed
+  /// The connection check's probe: an http address, from the game's settings file ("connection":
+  /// "probeAddress"); empty (no setting) makes every check fail. Process-wide, set by the host.
+  inline static std::string connectionProbeAddress;
+  inline static float connectionProbeTimeout = 5;  // seconds before the check counts as failed
 
   // ---- run time
   bool isPause = false;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AdsFixture.h"
@@ -269,6 +270,72 @@ TEST_F(HouseAdverts, RewardedAdvertRewardsOnlyWhenWatchedToTheEnd) {
     EXPECT_EQ(tally.dismissed, 1);
     EXPECT_FALSE(OverlayUp());
   }
+}
+
+/// The device's back key, pressed for one frame and released in the next.
+void PressBack(eng::Runtime& rt) {
+  eng::Input& in = rt.Single<eng::Input>();
+  in.SetKey(eng::Key::Escape, true);
+  rt.Frame(1.0 / 60.0);
+  in.BeginFrame();
+  in.SetKey(eng::Key::Escape, false);
+  rt.Frame(1.0 / 60.0);
+  in.BeginFrame();
+}
+
+struct BackKeyCase {
+  const char* name;
+  bool rewarded;        // countdowns: interstitial 2 s, rewarded 3 s
+  double watchSeconds;  // before the back key
+  bool closes;
+  int rewards;
+};
+
+TEST_F(HouseAdverts, TheBackKeyActsOnlyThroughTheButtonOnScreen) {
+  const std::vector<BackKeyCase> cases = {
+      {"interstitial counting down: no button, stays", false, 1.0, false, 0},
+      {"interstitial after its countdown: closes", false, 2.1, true, 0},
+      {"rewarded counting down: skips, no reward", true, 1.0, true, 0},
+      {"rewarded after its countdown: closes, rewarded", true, 3.1, true, 1},
+  };
+  for (const BackKeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    std::shared_ptr<Advert> ad;
+    if (c.rewarded) ad = LoadOne<RewardedAd>("demo-rewarded-yandex");
+    else ad = LoadOne<InterstitialAd>();
+    ASSERT_TRUE(ad);
+    AdvertTally tally;
+    tally.Watch(*ad);
+    ad->Show();
+    RunFor(c.watchSeconds);
+    PressBack(*runtime);
+    RunFor(0.1);
+    EXPECT_EQ(OverlayUp(), !c.closes);
+    EXPECT_EQ(tally.dismissed, c.closes ? 1 : 0);
+    EXPECT_EQ(tally.rewards, c.rewards);
+  }
+}
+
+/// Shows `advert` from its OnFrame when asked, as a menu answering the back key might.
+class ShowsOnFrame : public eng::Component {
+  ENG_TYPE(ShowsOnFrame, eng::Component)
+  std::shared_ptr<Advert> advert;
+  void OnFrame() override {
+    if (advert) std::exchange(advert, nullptr)->Show();
+  }
+  static void Describe(eng::TypeBuilder<ShowsOnFrame>&) {}
+};
+
+TEST_F(HouseAdverts, TheBackPressThatPutsAnAdvertUpDoesNotTakeItDown) {
+  Start();
+  std::shared_ptr<RewardedAd> ad = LoadOne<RewardedAd>("demo-rewarded-yandex");
+  ASSERT_TRUE(ad);
+  runtime->CreateObject("Menu").Add<ShowsOnFrame>().advert = ad;
+  PressBack(*runtime);  // shown in the frame the key went down
+  EXPECT_TRUE(OverlayUp());
+  PressBack(*runtime);  // a press made at the advert skips it
+  EXPECT_FALSE(OverlayUp());
 }
 
 TEST_F(HouseAdverts, TheAgeRestrictedFlagGoesWithEveryLoad) {

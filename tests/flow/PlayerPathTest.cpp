@@ -1,9 +1,11 @@
 // The player's path through the real scenes, pressed button by button through the console.
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "FlowFixture.h"
 #include "core/PlayerInfo.h"
+#include "flow/GameController3.h"
 
 namespace {
 
@@ -39,16 +41,23 @@ TEST_F(GameFixture, MenuGarageSelectionLevelAndBack) {
   EXPECT_EQ(SceneTransaction::Instance().Get(SceneTransaction::GAME_TYPE_TAG, GameType::RACE), GameType::FREE_RIDE);
   pressAndLoad("/Canvas/SelectPanel/Levels/BtnLevel1", 3, "Level1");
 
-  EXPECT_EQ(Run("get /Main LevelPlaceholder gameType"), 0);
-  EXPECT_EQ(Run("get /Main LevelPlaceholder spawnPos"), 1);
-  const eng::SceneObject* marker = host.World().FindByPath("/PlayerCar");
-  const eng::SceneObject* start1 = host.World().FindByPath("/StartPoints/StartPoint1");
-  ASSERT_TRUE(marker && start1);
-  EXPECT_EQ(marker->Position(), start1->Position());
-  EXPECT_EQ(marker->Position(), eng::Vec3(40, 0, 10));
-  EXPECT_NE(Run("text /Canvas/Info").get<std::string>().find("FREE_RIDE  -  start 1"), std::string::npos);
+  // The chosen car stands at the chosen start point (it may have settled a little onto the road).
+  const eng::SceneObject* main = host.World().FindByPath("/Main");
+  const eng::SceneObject* points = host.World().FindByPath("/StartPoints");
+  ASSERT_TRUE(main && points && points->ChildCount() > 1);
+  const GameController3* session = main->Get<GameController3>();
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->ChosenSpawnIndex(), 1);
+  const eng::SceneObject* car = session->GetPlayerCar();
+  ASSERT_NE(car, nullptr);
+  const eng::Vec3 offset = car->Position() - points->Child(1)->Position();
+  EXPECT_LT(std::hypot(offset.x, offset.z), 0.5f);
+  EXPECT_LT(std::fabs(offset.y), 1.5f);
 
-  pressAndLoad("/Canvas/BtnGarage", 2, "Garage");
+  // Through the control dialog and the pause menu to the garage, and from there to the menu.
+  Run("click /Canvas/SelectControls/Box/BtnOk");
+  Run("click /Canvas/BtnPause");
+  pressAndLoad("/Canvas/PauseMenu/Box/BtnGarage", 2, "Garage");
   pressAndLoad("/Canvas/BtnMenu", 1, "Menu");
 
   const std::vector<std::string> expected = {"Init",      "Menu",   "Preloader", "Garage", "Preloader", "SelectLevel",

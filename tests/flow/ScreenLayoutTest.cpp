@@ -1,5 +1,6 @@
-// Every screen of the real game, laid out on a desktop and on phone screens: buttons a thumb can hit, text one can read.
+// Every screen of the real game, laid out on a desktop and on phone screens: controls a thumb can hit, text one can read.
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -16,14 +17,15 @@ using eng::Rect;
 using eng::Vec2;
 
 /// What the player sees on one screen: the scene, console lines that bring up the view, the subtree
-/// whose buttons take presses there, and how many of them there are.
+/// whose controls take presses there, and how many of them there are. Controls are the pressable
+/// widgets (buttons, toggles) and the pads held by a finger (pedals, the steering wheel, the horn).
 struct View {
   const char* name;
   const char* scene;
   std::vector<std::string> setup;
-  const char* live;       // buttons the player can press in this view
-  size_t buttons;         // how many of them are shown
-  const char* covered;    // buttons a modal dialog lies over (must not take presses); empty: none
+  const char* live;       // controls the player can press in this view
+  size_t controls;        // how many of them are shown
+  const char* covered;    // controls a modal dialog lies over (must not take presses); empty: none
 };
 
 struct Screen {
@@ -44,9 +46,22 @@ const View kViews[] = {
     {"Garage", "Garage", {}, "/Canvas", 4, ""},
     {"SelectLevel", "SelectLevel", {}, "/Canvas/SelectPanel", 9, ""},
     {"Preloader", "Preloader", {}, "/Canvas", 0, ""},
-    {"Level1", "Level1", {}, "/Canvas", 3, ""},
-    {"Level2", "Level2", {}, "/Canvas", 3, ""},
-    {"Level3", "Level3", {}, "/Canvas", 3, ""},
+    // A level opens on the control dialog, over the driving controls.
+    {"Level1", "Level1", {}, "/Canvas/SelectControls", 7, "/Canvas/Controls"},
+    {"Level2", "Level2", {}, "/Canvas/SelectControls", 7, "/Canvas/Controls"},
+    {"Level3", "Level3", {}, "/Canvas/SelectControls", 7, "/Canvas/Controls"},
+    // Driving, the car come to rest (so the reset button shows): wheel, arrows, pedals, horn,
+    // refuel, pause, reset, camera and the four lamp buttons.
+    {"Level1Driving", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 14, ""},
+    // The manual gearbox adds the drive and reverse halves.
+    {"Level1ManualGearbox", "Level1",
+     {"step 1", "click /Canvas/SelectControls/Box/Manual", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 16, ""},
+    {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 4,
+     "/Canvas/Controls"},
+    // A message across the top, closed by a tap on it.
+    {"Level1Popup", "Level1",
+     {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "call /Main GuiController3 ShowPopup \"Siren on the roof: press SIREN\""},
+     "/Canvas/Popup", 1, ""},
 };
 
 const Screen kScreens[] = {
@@ -86,27 +101,34 @@ protected:
     Run("step 2");
   }
 
-  /// The buttons under `path` that the last UI pass laid out, with their rectangles.
-  std::vector<std::pair<eng::ui::Button*, Rect>> ShownButtons(const char* path) {
-    std::vector<std::pair<eng::ui::Button*, Rect>> out;
+  /// The objects under `path` that carry a control and that the last UI pass laid out, with their
+  /// rectangles, in tree order.
+  std::vector<std::pair<eng::SceneObject*, Rect>> ShownControls(const char* path) {
+    std::vector<std::pair<eng::SceneObject*, Rect>> out;
     const eng::SceneObject* under = World().FindByPath(path);
     EXPECT_NE(under, nullptr) << "no object at " << path;
     if (!under) return out;
-    for (eng::ui::Button* b : under->FindAllInChildren<eng::ui::Button>())
-      if (auto r = Pass().RectOf(b->Owner())) out.emplace_back(b, *r);
+    under->Visit([&](const eng::SceneObject& o) {
+      if (!o.Get<eng::ui::Selectable>() && !o.Get<eng::ui::PointerEvents>()) return;
+      if (auto r = Pass().RectOf(o)) out.emplace_back(const_cast<eng::SceneObject*>(&o), *r);
+    });
     return out;
   }
 
   /// A finger goes down at `at` for a frame and slides off the screen before lifting, so nothing is
-  /// clicked; true when `button` was held by it. The frames run here rather than through the host,
-  /// whose step begins each input frame itself and would drop a lift fed before it.
-  bool HoldsPress(Vec2 at, const eng::ui::Button& button) {
+  /// clicked; true when the control on `o` was held by it. A widget says so while held; a pad hears
+  /// the lift, which goes to whatever the press landed on. The frames run here rather than through
+  /// the host, whose step begins each input frame itself and would drop a lift fed before it.
+  bool HoldsPress(Vec2 at, eng::SceneObject& o) {
+    auto lifted = std::make_shared<bool>(false);
+    eng::ui::Selectable* widget = o.Get<eng::ui::Selectable>();
+    if (!widget) o.Get<eng::ui::PointerEvents>()->onPointerUp.AddListener([lifted](eng::ui::PointerEventData&) { *lifted = true; });
     Touch(at, eng::TouchPhase::Began);
-    const bool held = button.IsPressed();
+    const bool held = widget && widget->IsPressed();
     Touch({-500, -500}, eng::TouchPhase::Ended);
     Input().BeginFrame();
     World().Frame(1.0 / 60);
-    return held;
+    return widget ? held : *lifted;
   }
   void Touch(Vec2 at, eng::TouchPhase phase) {
     Input().BeginFrame();
@@ -115,14 +137,14 @@ protected:
   }
 };
 
-TEST_P(ScreenLayout, ButtonsAreOnScreenLargeApartAndReachable) {
+TEST_P(ScreenLayout, ControlsAreOnScreenLargeApartAndReachable) {
   const auto& [view, screen] = GetParam();
   Open();
-  const auto buttons = ShownButtons(view.live);
-  EXPECT_EQ(buttons.size(), view.buttons);
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    const auto& [button, r] = buttons[i];
-    const std::string path = button->Owner().Path();
+  const auto controls = ShownControls(view.live);
+  EXPECT_EQ(controls.size(), view.controls);
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const auto& [control, r] = controls[i];
+    const std::string path = control->Path();
     SCOPED_TRACE(path + " at " + Describe(r));
     EXPECT_GE(r.x, -kSlack);
     EXPECT_GE(r.y, -kSlack);
@@ -130,17 +152,17 @@ TEST_P(ScreenLayout, ButtonsAreOnScreenLargeApartAndReachable) {
     EXPECT_LE(r.y + r.height, screen.size.y + kSlack);
     EXPECT_GE(r.height, kMinTarget * PerLine() - kSlack);
     EXPECT_GE(r.width, kMinTarget * PerLine() - kSlack);
-    for (size_t j = i + 1; j < buttons.size(); ++j)
-      EXPECT_FALSE(Overlap(r, buttons[j].second)) << "overlaps " << buttons[j].first->Owner().Path() << " at "
-                                                   << Describe(buttons[j].second);
+    for (size_t j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(Overlap(r, controls[j].second)) << "overlaps " << controls[j].first->Path() << " at "
+                                                    << Describe(controls[j].second);
   }
-  // A finger on the middle of a button reaches it: no panel, label or picture drawn over it takes
+  // A finger on the middle of a control reaches it: no panel, label or picture drawn over it takes
   // the touch first.
-  for (const auto& [button, r] : buttons) EXPECT_TRUE(HoldsPress(Centre(r), *button)) << button->Owner().Path();
+  for (const auto& [control, r] : controls) EXPECT_TRUE(HoldsPress(Centre(r), *control)) << control->Path();
   if (*view.covered) {
-    const auto beneath = ShownButtons(view.covered);
+    const auto beneath = ShownControls(view.covered);
     EXPECT_FALSE(beneath.empty());
-    for (const auto& [button, r] : beneath) EXPECT_FALSE(HoldsPress(Centre(r), *button)) << button->Owner().Path();
+    for (const auto& [control, r] : beneath) EXPECT_FALSE(HoldsPress(Centre(r), *control)) << control->Path();
   }
   EXPECT_EQ(World().ActiveScene().Name(), view.scene);  // no press went through to a button
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);

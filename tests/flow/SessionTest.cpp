@@ -2,7 +2,9 @@
 // looks and the driver's hands, on a small level written for each test.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "FlowFixture.h"
 #include "core/ContentSettings.h"
@@ -322,6 +324,44 @@ TEST_F(SessionTest, RefuelWithoutAnAdvertShowsNothing) {
   EXPECT_FALSE(At("/Canvas/EmptyHelp").ActiveSelf());
   EXPECT_TRUE(At("/Canvas/Cans").ActiveSelf());
 }
+
+struct ProbeCase {
+  const char* name;
+  const char* address;
+};
+
+class ConnectionCheckTest : public SessionTest, public ::testing::WithParamInterface<ProbeCase> {
+protected:
+  void TearDown() override {
+    GameController3::connectionProbeAddress = saved_;
+    SessionTest::TearDown();
+  }
+  std::string saved_ = GameController3::connectionProbeAddress;
+};
+
+TEST_P(ConnectionCheckTest, AFailedProbeShowsTheNoConnectionDialog) {
+  GameController3::connectionProbeAddress = GetParam().address;
+  GameController3::connectionProbeTimeout = 2;
+  StartLevel();
+  // The tank ran dry with no advert to offer: the check tells the player why.
+  At("/Canvas/EmptyHelp").SetActive(true);
+  // The answer comes from a worker thread: give it real time, however busy the machine is.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!At("/Canvas/NoConnection").ActiveSelf() && std::chrono::steady_clock::now() < giveUp) {
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(At("/Canvas/NoConnection").ActiveSelf());
+  EXPECT_FALSE(At("/Canvas/NoVideo").ActiveSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, ConnectionCheckTest,
+                         ::testing::Values(
+                             // No probe in the settings counts as no connection, not as a success.
+                             ProbeCase{"NoProbeSetting", ""},
+                             // Port 1 on this machine: nobody listens, the connect is refused.
+                             ProbeCase{"Refused", "http://127.0.0.1:1/"}),
+                         CaseName());
 
 // ---- the HUD's looks
 

@@ -108,10 +108,12 @@ TEST_P(SceneShots, MatchesItsPicture) {
   ASSERT_EQ(rt.ActiveScene().Name(), shot.name);
   // The world behind the interface only: the screens' layout has its own tests, and buttons
   // scaled to a small picture would hide what this one is about.
+  // A driving level's session shows its HUD at start, so the HUD goes after the first frame.
   eng::SceneObject* canvas = rt.FindByPath("/Canvas");
   ASSERT_NE(canvas, nullptr);
+  host_->Step(1);
   canvas->SetActive(false);
-  host_->Step(kFrames);
+  host_->Step(kFrames - 1);
 
   eng::Texture actual;
   ASSERT_TRUE(eng::InstalledRenderer(rt)->ReadScreen(actual));
@@ -163,7 +165,7 @@ TEST_P(LevelCar, DrivesForwardOnTheThrottleKey) {
   ASSERT_TRUE(rt.LoadScene("Level1"));
   ASSERT_TRUE(host.SettleSceneChange());
   host.Step(30);
-  eng::SceneObject* car = rt.FindWithTag("Car");
+  eng::SceneObject* car = rt.FindWithTag("Player");
   ASSERT_NE(car, nullptr);
   const eng::Vec3 start = car->Position();
   EXPECT_NEAR(start.y, 0, 0.3) << "the car should rest on its wheels on the ground";

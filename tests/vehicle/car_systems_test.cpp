@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/mesh_shapes.h"
+#include "engine/render_components.h"
 #include "vehicle_fixture.h"
 
 namespace vehicletest {
@@ -12,11 +13,6 @@ namespace {
 using Indicator = CarController::IndicatorMode;
 using Controller = VehicleSettings::ControllerType;
 
-/// Stands in for the renderer's light, which the car finds by its type's name.
-class TestLight : public eng::Component {
-  ENG_TYPE_NAMED(TestLight, eng::Component, "Light")
-  static void Describe(eng::TypeBuilder<TestLight>&) {}
-};
 
 class CarSystems : public VehicleTest {
 protected:
@@ -84,11 +80,11 @@ TEST_F(CarSystems, LampsFollowHighBeamBrakesAndReverse) {
 }
 
 TEST_F(CarSystems, ALampWithALightHasTheLightSwitchedAndStaysShown) {
-  eng::RegisterType<TestLight>();
   CarController& car = SpawnCar();
   eng::SceneObject* lamp = car.Owner().FindChild("Lamps/HighBeamLeft");
   lamp->SetActive(true);
-  TestLight& light = lamp->Add<TestLight>();
+  // The renderer's light, which the car finds by its type's name.
+  eng::Light& light = lamp->Add<eng::Light>();
   car.SetEnabled(false);  // the car looks its lamps up again when enabled
   car.SetEnabled(true);
   car.SetHighBeam(true);

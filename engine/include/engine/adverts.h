@@ -204,7 +204,9 @@ public:
   /// Real seconds left on the countdown of the advert on screen (0 when none).
   float SecondsLeft() const { return showing_.expired() ? 0.0f : secondsLeft_; }
   /// Closes the advert on screen as its close button would; before the end of the countdown that
-  /// is an early close (no reward). What the platform's back key calls. False when none is shown.
+  /// is an early close (no reward). False when none is shown. The back key (Escape) is read by the
+  /// network itself and only acts through a button the player can see: Skip during a rewarded
+  /// countdown, Close after the countdown; an interstitial that still counts down ignores it.
   bool CloseShowing();
 
 private:
@@ -236,6 +238,7 @@ private:
   std::weak_ptr<Advert> showing_;
   float secondsLeft_ = 0;
   bool watched_ = false;
+  int64_t shownInFrame_ = -1;  // the frame the advert on screen went up in
   Ref<SceneObject> overlay_, countdown_, closeButton_, skipButton_;
 };
 

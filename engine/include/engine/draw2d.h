@@ -29,6 +29,8 @@ struct DrawQuad {
   float fillAmount = 1;              // horizontal fill from the left, 0..1
   float cornerRadius = 0;            // pixels; rounded rectangles for buttons and panels
   Rect clip{0, 0, 0, 0};             // width 0: no clipping
+  float rotation = 0;                // degrees anticlockwise about `pivot` (a gauge's needle)
+  Vec2 pivot{0.5f, 0.5f};            // the point it turns about, as a fraction of `rect`
 };
 
 struct DrawText {

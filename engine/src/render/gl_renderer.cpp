@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/runtime.h"
 #include "font.h"
 #include "gl_api.h"
 #include "shaders.h"
@@ -215,6 +218,8 @@ private:
   GLuint Compile(GLenum stage, const std::string& source, const char* program, std::string& error);
   GpuMesh* PrepareMesh(const Mesh* mesh);
   GLuint TextureId(const Texture* t, DefaultTex fallback);
+  /// The picture a UI image names by resource path, loaded once; null when the path gives none.
+  const Texture* UiSprite(const std::string& path);
   GLuint CubeId(const Cubemap* c);
   GpuTarget* PrepareRenderTexture(const RenderTexture& rt);
   bool EnsureTarget(GpuTarget& t, int w, int h, bool depth);
@@ -254,6 +259,8 @@ private:
   GpuTarget screen_, post_;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const Texture*, GpuTexture> textures_;
+  std::unordered_map<std::string, Ref<Texture>> uiSprites_;  // UI pictures by resource path
+  std::unordered_set<std::string> missingSprites_;          // paths that gave no picture
   std::unordered_map<const Cubemap*, GpuCube> cubes_;
   std::unordered_map<const RenderTexture*, GpuRenderTexture> targets_;
 
@@ -596,6 +603,19 @@ GpuMesh* GlRenderer::PrepareMesh(const Mesh* mesh) {
   g.indexCount = static_cast<uint32_t>(mesh->indices.size());
   g.subMeshes = mesh->subMeshes;
   return &g;
+}
+
+const Texture* GlRenderer::UiSprite(const std::string& path) {
+  if (missingSprites_.count(path)) return nullptr;
+  Ref<Texture>& known = uiSprites_[path];
+  if (Texture* t = known.get()) return t;
+  // First use, or the picture went with its scene's assets: load it. A path that gives nothing is
+  // not tried again (the loader has logged why).
+  Runtime* rt = Runtime::Current();
+  Texture* t = rt ? rt->Load<Texture>(path) : nullptr;
+  if (!t) missingSprites_.insert(path);
+  known = t;
+  return t;
 }
 
 GLuint GlRenderer::TextureId(const Texture* t, DefaultTex fallback) {
@@ -1223,13 +1243,25 @@ void GlRenderer::DrawOverlay(const DrawList& list) {
         const DrawQuad& q = list.Quad(cmd.index);
         const float fill = std::clamp(q.fillAmount, 0.0f, 1.0f);
         if (fill <= 0 || q.rect.width <= 0 || q.rect.height <= 0) continue;
-        begin(TextureId(q.texture, DefaultTex::White), q.clip);
+        const Texture* picture = q.texture ? q.texture : q.texturePath.empty() ? nullptr : UiSprite(q.texturePath);
+        begin(TextureId(picture, DefaultTex::White), q.clip);
         const float w = q.rect.width * fill;
         const float radius = std::clamp(q.cornerRadius, 0.0f, 0.5f * std::min(q.rect.width, q.rect.height));
         const float shape[4] = {q.rect.width * 0.5f, q.rect.height * 0.5f, radius, 0};
         quad(q.rect.x, q.rect.y, q.rect.x + w, q.rect.y + q.rect.height, q.uv.x, q.uv.y, q.uv.x + q.uv.width * fill,
              q.uv.y + q.uv.height, Color32::FromColor(q.color), q.rect.x + q.rect.width * 0.5f, q.rect.y + q.rect.height * 0.5f,
              shape);
+        if (q.rotation != 0) {
+          // Turn the four corners just made about the pivot; the rounded-corner shading keeps its
+          // upright local coordinates.
+          const float rad = q.rotation * 0.0174532925f, c = std::cos(rad), sn = std::sin(rad);
+          const float px = q.rect.x + q.rect.width * q.pivot.x, py = q.rect.y + q.rect.height * q.pivot.y;
+          for (size_t i = uiVertices_.size() - 4; i < uiVertices_.size(); ++i) {
+            const float dx = uiVertices_[i].x - px, dy = uiVertices_[i].y - py;
+            uiVertices_[i].x = px + dx * c - dy * sn;
+            uiVertices_[i].y = py + dx * sn + dy * c;
+          }
+        }
         continue;
       }
       const DrawText& t = list.Text(cmd.index);

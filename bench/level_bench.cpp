@@ -1,0 +1,139 @@
+// Level 1 run headless for a minute of game time, its traffic on their routes and the player's car
+// under a computer driver along a traffic route: simulated seconds per wall second and the cost of
+// a frame, beside the same run with the game's own per-frame components switched off.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/path_follower.h"
+#include "engine/runtime.h"
+#include "flow/GameController3.h"
+#include "game_host.h"
+#include "vehicle/AIDriver.h"
+#include "vehicle/CarController.h"
+
+namespace {
+
+constexpr double kFps = 60;
+constexpr double kSecondsPerRun = 60;
+
+/// The components the game adds to a driving level above the engine and the vehicle platform:
+/// the session and its HUD, the car's systems and the world's small behaviours.
+const std::set<std::string>& GameComponentTypes() {
+  static const std::set<std::string> names = {
+      "GameController3", "GuiController3", "hands",        "ToggleHands",      "CarLights",
+      "Povorot",         "LightBlinker",   "Blinker",      "BrokenLamp",       "BlinkerEnabler",
+      "BlinkerSpawner",  "Dashboard",      "Speedometr",   "Tachometr",        "Gasoline",
+      "GasStationTrigger", "GasStationPlace", "Horn",      "Siren",            "SirenSphere",
+      "SirenSpherePlace", "StaticSoundManager", "DrownController", "TrafficCollision", "TrafficWheel",
+      "svetofor",        "TriggeredObject", "CollisionDetector", "ColliderGroup", "AdsRunAtStart"};
+  return names;
+}
+
+class Level1Run {
+public:
+  explicit Level1Run(bool gameComponents) {
+    eng::log::SetEcho(false);
+    std::string error;
+    if (!host_.Boot(error)) {
+      ok_ = false;
+      error_ = error;
+      return;
+    }
+    eng::Runtime& rt = host_.World();
+    rt.LoadScene("Level1");
+    host_.SettleSceneChange();
+    host_.Step(2, kFps);
+    GameController3* session = rt.FindFirst<GameController3>();
+    eng::SceneObject* car = session ? session->GetPlayerCar() : nullptr;
+    eng::WaypointPath* route = rt.FindFirst<eng::WaypointPath>();
+    if (!car || !route) {
+      ok_ = false;
+      error_ = "Level1 has no player car or no traffic route";
+      return;
+    }
+    // The player's car drives the first traffic route like any computer car would.
+    AIDriver& ai = car->Add<AIDriver>();
+    ai.waypointsContainer = &route->Owner();
+    ai.maxSpeed = 50;
+    if (!gameComponents)
+      for (eng::Component* c : AllComponents(rt))
+        if (GameComponentTypes().count(std::string(c->Type().name)) != 0) c->SetEnabled(false);
+    host_.Step(static_cast<int>(2 * kFps), kFps);  // under way before anything is timed
+  }
+  ~Level1Run() { eng::log::SetEcho(true); }
+
+  bool Ok() const { return ok_; }
+  const std::string& Error() const { return error_; }
+  void Run(double seconds) { host_.Step(static_cast<int>(seconds * kFps), kFps); }
+  int CountEnabledGameComponents() {
+    int n = 0;
+    for (eng::Component* c : AllComponents(host_.World()))
+      if (c->Enabled() && GameComponentTypes().count(std::string(c->Type().name)) != 0) ++n;
+    return n;
+  }
+  void Debug() {
+    GameController3* session = host_.World().FindFirst<GameController3>();
+    eng::SceneObject* car = session->GetPlayerCar();
+    AIDriver* ai = car->Get<AIDriver>();
+    CarController* c = session->carController();
+    std::fprintf(stderr, "pos %f %f %f running %d target %f obstacle %f wp %d gas %f brake %f canControl %d ext %d\n",
+                 car->Position().x, car->Position().y, car->Position().z, c->EngineRunning(), ai->TargetSpeed(),
+                 ai->ObstacleDistance(), ai->CurrentWaypoint(), c->gasInput, c->brakeInput, c->canControl, c->externalInput);
+  }
+  float PlayerSpeed() {
+    GameController3* session = host_.World().FindFirst<GameController3>();
+    CarController* c = session ? session->carController() : nullptr;
+    return c ? c->Speed() : 0;
+  }
+
+private:
+  static std::vector<eng::Component*> AllComponents(eng::Runtime& rt) {
+    std::vector<eng::Component*> out;
+    for (eng::SceneObject* root : rt.Roots())
+      root->Visit([&](eng::SceneObject& o) {
+        for (const auto& c : o.Components()) out.push_back(c.get());
+      });
+    return out;
+  }
+
+  GameHost host_{HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}}};
+  bool ok_ = true;
+  std::string error_;
+};
+
+void RunLevel(benchmark::State& state, bool gameComponents) {
+  Level1Run run(gameComponents);
+  if (!run.Ok()) {
+    state.SkipWithError(run.Error().c_str());
+    return;
+  }
+  for (auto _ : state) run.Run(kSecondsPerRun);
+  if (std::getenv("ZEV_BENCH_DEBUG")) run.Debug();
+  const double frames = kSecondsPerRun * kFps * static_cast<double>(state.iterations());
+  // Simulated seconds per wall second, and wall milliseconds per frame (rates of these counters).
+  state.counters["sim_s_per_s"] =
+      benchmark::Counter(kSecondsPerRun * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["game_components"] = run.CountEnabledGameComponents();
+  state.counters["player_kmh"] = run.PlayerSpeed();
+}
+
+void BM_Level1Minute(benchmark::State& state) { RunLevel(state, true); }
+void BM_Level1MinuteWithoutGameComponents(benchmark::State& state) { RunLevel(state, false); }
+
+BENCHMARK(BM_Level1Minute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Level1MinuteWithoutGameComponents)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+
+}  // namespace

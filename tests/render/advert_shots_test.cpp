@@ -1,0 +1,213 @@
+// House adverts shown over the menu, drawn by the GL back-end on a windowless context, against stored pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/adverts.h"
+#include "engine/audio_backend.h"
+#include "engine/gl_offscreen.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/texture.h"
+#include "engine/ui.h"
+#include "game_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace eng::adverts;
+
+// Large enough for the title and the countdown to be read on the stored pictures.
+constexpr int kWidth = 640, kHeight = 360;
+constexpr float kInterstitialSeconds = 2, kRewardedSeconds = 3;
+
+struct Difference {
+  double mean = 0;  // over every colour channel, 0..255
+  int off = 0;      // pixels with a channel off by more than kOffLevel
+};
+constexpr int kOffLevel = 24;
+
+Difference Compare(const eng::Texture& a, const eng::Texture& b) {
+  Difference d;
+  const auto& pa = a.Pixels();
+  const auto& pb = b.Pixels();
+  long total = 0;
+  for (size_t i = 0; i + 3 < pa.size(); i += 4) {
+    int worst = 0;
+    for (size_t c = 0; c < 3; ++c) {
+      const int diff = std::abs(static_cast<int>(pa[i + c]) - static_cast<int>(pb[i + c]));
+      total += diff;
+      worst = std::max(worst, diff);
+    }
+    if (worst > kOffLevel) ++d.off;
+  }
+  d.mean = static_cast<double>(total) / static_cast<double>(pa.size() / 4 * 3);
+  return d;
+}
+
+struct Moment {
+  const char* picture;  // the stored picture's name
+  double atSeconds;     // after Show
+  bool closeShown;      // the close button is up by then
+};
+
+struct AdvertShot {
+  const char* name;
+  AdKind kind;
+  size_t houseAdvert;  // which of the game's house adverts it shows
+  std::vector<Moment> moments;
+};
+
+void PrintTo(const AdvertShot& s, std::ostream* os) { *os << s.name; }
+
+class AdvertShots : public ::testing::TestWithParam<AdvertShot> {
+protected:
+  void SetUp() override {
+    eng::log::SetEcho(false);
+    std::string error;
+    context_ = eng::OffscreenGlContext::Create(&error);
+    if (!context_) GTEST_SKIP() << "no windowless OpenGL context: " << error;
+  }
+  void TearDown() override {
+    if (host_) {
+      eng::ui::SetTextMeasure(host_->World(), nullptr);
+      eng::UninstallRenderer(host_->World());
+    }
+    host_.reset();
+  }
+
+  /// The game booted on its content and settled in the menu, the GL renderer drawing to an
+  /// offscreen screen and measuring the interface's text as it draws it.
+  void BootInMenu() {
+    host_ = std::make_unique<GameHost>(HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}});
+    host_->Clock().Set(eng::kUnixEpochTicks + 20'000 * 24 * eng::kTicksPerHour);
+    std::string error, glError;
+    const bool booted = host_->Boot(error, [&](eng::Runtime& rt) {
+      eng::GlRendererConfig config;
+      config.loadProc = &eng::OffscreenGlContext::GetProcAddress;
+      config.drawableSize = [] { return eng::Vec2{kWidth, kHeight}; };
+      config.offscreen = true;
+      auto renderer = eng::CreateGlRenderer(config, &glError);
+      if (renderer) {
+        eng::Renderer* raw = renderer.get();
+        eng::InstallRenderer(rt, std::move(renderer));
+        eng::ui::SetTextMeasure(rt, std::shared_ptr<const eng::TextMeasure>(&raw->Measure(), [](const eng::TextMeasure*) {}));
+      }
+      eng::audio::InstallNull(rt);
+    });
+    ASSERT_TRUE(booted) << error;
+    ASSERT_NE(eng::InstalledRenderer(host_->World()), nullptr) << glError;
+    eng::Runtime& rt = host_->World();
+    rt.Single<eng::Input>().SetScreenSize({kWidth, kHeight});  // what a window would report
+    ASSERT_TRUE(rt.LoadScene("Menu"));
+    ASSERT_TRUE(host_->SettleSceneChange());
+    ASSERT_EQ(rt.ActiveScene().Name(), "Menu");
+    host_->Step(60);  // the menu's own advert loads have been answered
+  }
+
+  /// An advert of `kind` showing the game's house advert number `houseAdvert`, countdowns
+  /// shortened so a test sees both phases in a few seconds.
+  std::shared_ptr<Advert> LoadAdvert(AdKind kind, size_t houseAdvert) {
+    HouseNetwork& network = ServiceOf(host_->World()).Network();
+    NetworkConfig config = network.Config();
+    config.loadSeconds = 0;
+    config.fillRate = 1;
+    config.showFailureRate = 0;
+    config.interstitialSeconds = kInterstitialSeconds;
+    config.rewardedSeconds = kRewardedSeconds;
+    network.Configure(config);  // the house adverts start again from the first
+    EXPECT_LT(houseAdvert, config.houseAdverts.size());
+    std::shared_ptr<Advert> got;
+    for (size_t i = 0; i < houseAdvert; ++i) {  // the network serves its adverts in turn
+      auto skipped = InterstitialAdLoader::Create(host_->World());
+      skipped->LoadAd({"demo-interstitial-yandex"});
+      host_->Step(2);
+    }
+    if (kind == AdKind::Rewarded) {
+      auto loader = RewardedAdLoader::Create(host_->World());
+      loader->OnAdLoaded.Subscribe([&](std::shared_ptr<RewardedAd> a) { got = std::move(a); });
+      loader->LoadAd({"demo-rewarded-yandex"});
+      host_->Step(2);
+    } else {
+      auto loader = InterstitialAdLoader::Create(host_->World());
+      loader->OnAdLoaded.Subscribe([&](std::shared_ptr<InterstitialAd> a) { got = std::move(a); });
+      loader->LoadAd({"demo-interstitial-yandex"});
+      host_->Step(2);
+    }
+    return got;
+  }
+
+  std::unique_ptr<GameHost> host_;
+
+private:
+  std::unique_ptr<eng::OffscreenGlContext> context_;
+};
+
+void MatchesStoredPicture(const eng::Texture& actual, const std::string& name) {
+  const fs::path golden = fs::path(__FILE__).parent_path() / "golden" / "adverts" / (name + ".png");
+  const fs::path outDir = fs::path(ZEV_TEST_BINARY_DIR) / "advert-shots";
+  if (const char* update = std::getenv("ZEV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    fs::create_directories(golden.parent_path());
+    ASSERT_TRUE(actual.SavePng(golden.string()));
+    return;
+  }
+  fs::create_directories(outDir);
+  const fs::path actualPath = outDir / (name + ".actual.png");
+  eng::Texture expected;
+  if (!fs::exists(golden) || !expected.LoadPngFile(golden.string())) {
+    actual.SavePng(actualPath.string());
+    FAIL() << "no reference picture " << golden << "; this run's is " << actualPath;
+  }
+  ASSERT_EQ(expected.Width(), actual.Width());
+  ASSERT_EQ(expected.Height(), actual.Height());
+  const Difference d = Compare(actual, expected);
+  // Text edges and gradients shift a level here and there between drivers; a missing picture,
+  // title or button changes thousands of pixels.
+  const bool ok = d.mean <= 1.5 && d.off <= kWidth * kHeight / 400;
+  if (!ok) actual.SavePng(actualPath.string());
+  EXPECT_TRUE(ok) << name << ": mean difference " << d.mean << ", " << d.off << " pixels off; see " << actualPath;
+}
+
+TEST_P(AdvertShots, MatchesItsPicturesAsItCountsDownAndOffersClose) {
+  const AdvertShot& shot = GetParam();
+  ASSERT_NO_FATAL_FAILURE(BootInMenu());
+  eng::Runtime& rt = host_->World();
+  std::shared_ptr<Advert> ad = LoadAdvert(shot.kind, shot.houseAdvert);
+  ASSERT_TRUE(ad);
+  EXPECT_FALSE(ad->Title().empty());
+  ad->Show();
+  double shownFor = 0;
+  for (const Moment& m : shot.moments) {
+    SCOPED_TRACE(m.picture);
+    const int frames = static_cast<int>((m.atSeconds - shownFor) * 60 + 0.5);
+    host_->Step(frames);
+    shownFor += frames / 60.0;
+    ASSERT_TRUE(ad->OnScreen());
+    eng::SceneObject* close = rt.FindByPath("/AdvertOverlay/Close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->ActiveInHierarchy(), m.closeShown);
+
+    eng::Texture actual;
+    ASSERT_TRUE(eng::InstalledRenderer(rt)->ReadScreen(actual));
+    ASSERT_EQ(actual.Width(), kWidth);
+    ASSERT_EQ(actual.Height(), kHeight);
+    MatchesStoredPicture(actual, m.picture);
+  }
+  ad->Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HouseAdverts, AdvertShots,
+    ::testing::Values(AdvertShot{"Interstitial", AdKind::Interstitial, 0,
+                                 {{"interstitial_countdown", 1.25, false}, {"interstitial_close", kInterstitialSeconds + 0.5, true}}},
+                      AdvertShot{"Rewarded", AdKind::Rewarded, 1,
+                                 {{"rewarded_countdown", 1.25, false}, {"rewarded_close", kRewardedSeconds + 0.5, true}}}),
+    [](const ::testing::TestParamInfo<AdvertShot>& param) { return std::string(param.param.name); });
+
+}  // namespace

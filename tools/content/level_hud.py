@@ -1,0 +1,372 @@
+"""The driving HUD and session object of every driving level: session_roots() gives the roots "Main" and "Canvas"."""
+# The level generator (make_levels.py) puts these two roots into each level scene; run this file by
+# itself to write the HUD's pictures (the gear button's two states) into the content folder.
+#
+# Layout: canvas units of a 1280x720 screen, scaled by the screen's height, so a wider phone gets
+# more room at the sides while every control keeps its size. Thumbs rest at the bottom corners:
+# steering bottom-left, pedals, horn and gears bottom-right; pause and camera in the top corners,
+# lamps along the top middle, speed and fuel at the bottom centre where the eye falls off the road.
+# No control is smaller than 48 units; labels are at least 16 units.
+#
+# Main must come before Canvas in the scene: the speedometer takes the player's car at its start,
+# and the session spawns that car in its own start, which runs first for the earlier root.
+
+import json
+import os
+import struct
+import zlib
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CONTENT = os.path.join(REPO, "content")
+
+MAIN = "/Main"
+CANVAS = "/Canvas"
+GC = "GameController3"
+
+WHITE = [1, 1, 1, 1]
+INK = [0.07, 0.08, 0.1, 1]            # dark glyphs on the light lamp buttons
+PAD = [0.08, 0.09, 0.11, 0.72]        # driving controls: dark glass over the road
+PANEL = [0.1, 0.11, 0.14, 0.94]       # dialog boxes
+SHADE = [0, 0, 0, 0.55]               # behind a dialog: dims the road and takes the presses
+ACCENT = [1, 0.72, 0.2, 1]            # the action a dialog suggests
+QUIET = [0.27, 0.29, 0.34, 1]         # the other actions
+DANGER = [0.85, 0.2, 0.15, 1]
+
+GEAR_DRIVE = "Hud/GearDrive"
+GEAR_REVERSE = "Hud/GearReverse"
+SIREN_CLIPS = ["Sounds/siren", "Sounds/siren_wail"]
+
+
+# ---- building blocks ---------------------------------------------------------------------------
+
+def call(target, component, method, *args):
+    return {"target": target, "component": component, "method": method, "args": list(args)}
+
+
+def box(anchor, size, pos=(0, 0), pivot=(0.5, 0.5), anchor_max=None):
+    return {"type": "RectBox", "fields": {"anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
+                                          "pivot": list(pivot), "sizeDelta": list(size), "anchoredPosition": list(pos)}}
+
+
+def fill(margin=0):
+    return box((0, 0), (-2 * margin, -2 * margin), anchor_max=(1, 1))
+
+
+def image(color, radius=0, raycast=True, sprite=None):
+    f = {"color": color, "cornerRadius": radius}
+    if not raycast:
+        f["raycastTarget"] = False
+    if sprite:
+        f["sprite"] = sprite
+    return {"type": "Image", "fields": f}
+
+
+def text_comp(value, size, color=WHITE, bold=True, align=4):
+    return {"type": "Text", "fields": {"text": value, "fontSize": size, "color": color, "bold": bold, "alignment": align}}
+
+
+def obj(name, components, children=None, active=True):
+    o = {"name": name, "components": components}
+    if children:
+        o["children"] = children
+    if not active:
+        o["active"] = False
+    return o
+
+
+def label(value, size=22, color=WHITE, bold=True, name="Label", rect=None):
+    return obj(name, [rect or fill(4), text_comp(value, size, color, bold)])
+
+
+def button(name, anchor, size, pos, caption, calls, color=PAD, caption_size=22, caption_color=WHITE,
+           radius=14, active=True, extra=None, children=None):
+    comps = [box(anchor, size, pos), image(color, radius), {"type": "Button", "fields": {"onClick": calls}}]
+    return obj(name, comps + (extra or []), [label(caption, caption_size, caption_color)] + (children or []), active)
+
+
+def hold_pad(name, anchor, size, pos, caption, down, up, color=PAD, caption_size=24, radius=20):
+    """A control that acts while a finger holds it (pedals, arrows, horn)."""
+    events = {"type": "PointerEvents", "fields": {"onPointerDown": down, "onPointerUp": up}}
+    return obj(name, [box(anchor, size, pos), image(color, radius), events], [label(caption, caption_size)])
+
+
+def dialog(name, title, message, buttons, size=(640, 330), active=False, extra=None):
+    """A modal dialog: a shade over the whole screen and a box in its middle. `buttons` are
+    (name, caption, calls, colour) from left to right along the box's bottom edge."""
+    width = size[0]
+    gap = 24
+    bw = min(260, (width - gap * (len(buttons) + 1)) / len(buttons))
+    row = []
+    x0 = -((len(buttons) - 1) * (bw + gap)) / 2
+    for i, (bname, caption, calls, color) in enumerate(buttons):
+        row.append(obj(bname, [box((0.5, 0), (bw, 72), (x0 + i * (bw + gap), 62)), image(color, 14),
+                               {"type": "Button", "fields": {"onClick": calls}}],
+                       [label(caption, 22, INK if color == ACCENT else WHITE)]))
+    inner = [label(title, 32, ACCENT, name="Title", rect=box((0.5, 1), (width - 40, 48), (0, -44))),
+             label(message, 22, WHITE, False, name="Message", rect=box((0.5, 1), (width - 60, size[1] - 200), (0, -80), (0.5, 1)))]
+    shade = [fill(), image(SHADE), {"type": "DialogHolder"}] + (extra or [])
+    return obj(name, shade, [obj("Box", [box((0.5, 0.5), size), image(PANEL, 22)], inner + row)], active)
+
+
+def hide(name):
+    """The bound call that closes the dialog root `name` of the HUD."""
+    return call(f"{CANVAS}/{name}", "DialogHolder", "Hide")
+
+
+# ---- the HUD -----------------------------------------------------------------------------------
+
+def driving_controls():
+    P = CANVAS
+    wheel = obj("Wheel", [box((0, 0), (240, 240), (170, 170)), {"type": "CanvasGroup"}, image([0.14, 0.15, 0.18, 0.9], 120),
+                          {"type": "PointerEvents"}],
+                [obj("Rim", [box((0.5, 0.5), (200, 200)), image([0.25, 0.26, 0.3, 1], 100, raycast=False)]),
+                 obj("Hub", [box((0.5, 0.5), (96, 96)), image([0.14, 0.15, 0.18, 1], 48, raycast=False)]),
+                 obj("Spoke", [box((0.5, 0.5), (24, 100), (0, 60)), image(ACCENT, 6, raycast=False)])])
+    pedals = "OnScreenPedals"
+    left = hold_pad("SteerLeft", (0, 0), (112, 112), (350, 86), "\u25c0", [call(P, pedals, "OnLeftDown")],
+                    [call(P, pedals, "OnLeftUp")], caption_size=34)
+    right = hold_pad("SteerRight", (0, 0), (112, 112), (480, 86), "\u25b6", [call(P, pedals, "OnRightDown")],
+                     [call(P, pedals, "OnRightUp")], caption_size=34)
+    gas = hold_pad("Gas", (1, 0), (140, 150), (-90, 115), "GAS", [call(P, pedals, "OnGasDown")], [call(P, pedals, "OnGasUp")],
+                   color=[0.12, 0.32, 0.16, 0.8])
+    brake = hold_pad("Brake", (1, 0), (140, 150), (-250, 115), "BRAKE", [call(P, pedals, "OnBrakeDown")],
+                     [call(P, pedals, "OnBrakeUp")], color=[0.38, 0.1, 0.08, 0.8])
+    horn = hold_pad("Horn", (1, 0), (300, 76), (-170, 245), "HORN", [call(MAIN, GC, "OnBtnHorn")], [call(MAIN, GC, "OnBtnHornUp")])
+    # The gearbox: one picture (drive or reverse lit, set by the HUD controller from the car) under
+    # two see-through halves, drive above and reverse below, so the thumb pushes the way it goes.
+    half = [0.05, 0.05, 0.07, 0.35]
+    gears = obj("Gears", [box((1, 0), (96, 200), (-385, 125)), image(WHITE, 16, sprite=GEAR_DRIVE)],
+                [obj("Drive", [box((0.5, 1), (96, 98), (0, -49)), image(half, 16),
+                               {"type": "Button", "fields": {"onClick": [call(MAIN, GC, "OnBtnChangeGear", 1)]}}],
+                     [label("D", 30)]),
+                 obj("Reverse", [box((0.5, 0), (96, 98), (0, 49)), image(half, 16),
+                                 {"type": "Button", "fields": {"onClick": [call(MAIN, GC, "OnBtnChangeGear", -1)]}}],
+                     [label("R", 30)])], active=False)
+    return obj("Controls", [fill()], [wheel, left, right, brake, gas, horn, gears])
+
+
+def instruments():
+    # The speedometer's needle points up from the dial's centre; Speedometr turns it.
+    dial = obj("Speedometer", [box((0.5, 0), (176, 176), (0, 100)), image([0.06, 0.07, 0.09, 0.85], 88, raycast=False)],
+               [obj("Face", [box((0.5, 0.5), (156, 156)), image([0.16, 0.17, 0.2, 1], 78, raycast=False)]),
+                label("km/h", 16, [0.8, 0.82, 0.86, 1], False, name="Unit", rect=box((0.5, 0), (80, 24), (0, 34))),
+                obj("Needle", [box((0.5, 0.5), (6, 66), (0, 0), pivot=(0.5, 0)), image(ACCENT, 3, raycast=False),
+                               {"type": "Speedometr", "fields": {"topSpeed": 200, "minAnglePointer": -120, "maxAnglePointer": 120}}]),
+                obj("Pin", [box((0.5, 0.5), (18, 18)), image(ACCENT, 9, raycast=False)])])
+    # The fuel bar: its x scale shows the level (pivot at its left end, so it shrinks towards it);
+    # the fill inside is the tinted image, which pulses on its own while the tank is low.
+    fuel = obj("Fuel", [box((0.5, 0), (300, 40), (0, 218)), image([0.06, 0.07, 0.09, 0.8], 12, raycast=False)],
+               [label("FUEL", 16, WHITE, True, name="Caption", rect=box((0, 0.5), (56, 32), (34, 0))),
+                obj("Track", [box((0, 0), (-80, -16), (34, 0), anchor_max=(1, 1)), image([0.2, 0.21, 0.24, 1], 6, raycast=False)],
+                    [obj("Bar", [box((0, 0), (0, 0), pivot=(0, 0.5), anchor_max=(1, 1))],
+                         [obj("Fill", [fill(), image([0.3, 0.85, 0.35, 1], 6, raycast=False)])])])])
+    refuel = button("BtnRefuel", (0.5, 0), (96, 56), (-210, 218), "+FUEL", [call(MAIN, GC, "OnBtnRefuel")],
+                    color=[0.12, 0.32, 0.16, 0.85], caption_size=18)
+    return obj("Instruments", [fill()], [dial, fuel, refuel])
+
+
+def top_bar():
+    lamp = []
+    for name, caption, method, x in (("BtnLeftLight", "\u25c0", "OnBtnLeftLight", -165),
+                                     ("BtnEmergency", "\u25b2", "OnBtnEmergency", -55),
+                                     ("BtnRightLight", "\u25b6", "OnBtnRightLight", 55),
+                                     ("BtnFrontLight", "HIGH", "OnBtnFrontLight", 165)):
+        lamp.append(button(name, (0.5, 1), (96, 64), (x, -48), caption, [call(MAIN, GC, method)], color=[1, 1, 1, 0.6],
+                           caption_size=28 if len(caption) == 1 else 20, caption_color=INK))
+    siren = button("BtnSiren", (0.5, 1), (110, 64), (290, -48), "SIREN", [call(MAIN, GC, "OnBtnSirene")],
+                   color=[0.2, 0.42, 1, 0.9], caption_size=20, active=False)
+    pause = button("BtnPause", (0, 1), (84, 84), (58, -58), "II", [call(MAIN, GC, "SetPause")], caption_size=30)
+    reset = button("BtnReset", (0, 1), (84, 64), (58, -160), "RESET", [call(MAIN, GC, "OnBtnResetCar")], caption_size=18,
+                   active=False)
+    camera = button("BtnCamera", (1, 1), (84, 84), (-58, -58), "CAM", [call(MAIN, GC, "OnBtnChangeCam")], caption_size=22)
+    help_line = obj("CameraHelp", [box((0.5, 1), (520, 36), (0, -108)), image([0, 0, 0, 0.45], 10, raycast=False)],
+                    [label("Drag the screen to look around the car", 18, WHITE, False)], active=False)
+    players = obj("PlayersCount", [box((0, 1), (300, 28), (160, -232), pivot=(0, 0.5)), text_comp("", 16, WHITE, False, 3)])
+    return [pause, reset, camera] + lamp + [siren, help_line, players]
+
+
+def popup():
+    # A short message across the top; a tap anywhere on it closes it.
+    return obj("Popup", [box((0.5, 1), (600, 84), (0, -190)), image(PANEL, 16), {"type": "DialogHolder"},
+                         {"type": "Button", "fields": {"onClick": [hide("Popup")]}}],
+               [label("", 22, WHITE, False, name="Message")], active=False)
+
+
+def control_dialog():
+    """The choice of steering, gearbox, damage and hands, shown when the level starts."""
+    name = "SelectControls"
+    root = f"{CANVAS}/{name}"
+    size = (560, 560)
+    rows = []
+
+    def toggle(tname, caption, y, calls, group=False):
+        path = f"{root}/Box/{tname}"
+        fields = {"isOn": False, "graphic": f"{path}/Check", "onValueChanged": calls}
+        if group:
+            fields["group"] = root
+        rows.append(obj(tname, [box((0.5, 1), (480, 56), (0, y)), image([0.2, 0.21, 0.25, 1], 10),
+                                {"type": "Toggle", "fields": fields}],
+                        [obj("Frame", [box((0, 0.5), (34, 34), (30, 0)), image([0.05, 0.05, 0.07, 1], 6, raycast=False)]),
+                         obj("Check", [box((0, 0.5), (24, 24), (30, 0)), image(ACCENT, 4, raycast=False)]),
+                         label(caption, 22, WHITE, True, rect=box((0, 0), (-70, 0), (35, 0), anchor_max=(1, 1)))]))
+
+    toggle("Tilt", "Tilt the phone", -100, [call(root, "ToggleControls", "SelectTilt")], group=True)
+    toggle("Arrows", "Arrow buttons", -162, [call(root, "ToggleControls", "SelectArrows")], group=True)
+    toggle("WheelToggle", "Steering wheel", -224, [call(root, "ToggleControls", "SelectWheel")], group=True)
+    toggle("Manual", "Manual gearbox (D / R)", -296, [call(root, "ToggleTransmission", "SetTransmission")])
+    toggle("Damage", "Car damage", -358, [call(root, "ToggleCarDamage", "SetCarDamage")])
+    toggle("Hands", "Driver's hands", -420, [call(root, "ToggleHands", "OnTggleStateChanged")])
+    ok = obj("BtnOk", [box((0.5, 0), (220, 64), (0, 50)), image(ACCENT, 14),
+                       {"type": "Button", "fields": {"onClick": [call(root, "ToggleControls", "OnBtnOkSelectedControls"),
+                                                                 call(root, "ToggleTransmission", "OnBtnOk"),
+                                                                 call(root, "ToggleCarDamage", "OnBtnOk"),
+                                                                 hide(name)]}}],
+             [label("DRIVE", 24, INK)])
+    comps = [fill(), image(SHADE), {"type": "ToggleGroup"},
+             {"type": "ToggleControls", "fields": {"toggleGSensor": f"{root}/Box/Tilt", "toggleArrows": f"{root}/Box/Arrows",
+                                                   "toggleWheel": f"{root}/Box/WheelToggle"}},
+             {"type": "ToggleTransmission", "fields": {"toggleTransmission": f"{root}/Box/Manual"}},
+             {"type": "ToggleCarDamage", "fields": {"toggleCarDamage": f"{root}/Box/Damage"}},
+             {"type": "ToggleHands", "fields": {"toggle": f"{root}/Box/Hands"}},
+             {"type": "DialogHolder"}]
+    title = label("Controls", 32, ACCENT, name="Title", rect=box((0.5, 1), (500, 48), (0, -44)))
+    return obj(name, comps, [obj("Box", [box((0.5, 0.5), size), image(PANEL, 22)], [title] + rows + [ok])], active=False)
+
+
+def pause_menu():
+    root = "PauseMenu"
+    items = [("BtnContinue", "Continue", "OnBtnContinue", ACCENT), ("BtnRestart", "Restart", "OnBtnRestart", QUIET),
+             ("BtnGarage", "Garage", "OnBtnGarage", QUIET), ("BtnMenu", "Main menu", "OnBtnMenu", QUIET)]
+    rows = [obj(n, [box((0.5, 1), (320, 68), (0, -110 - 84 * i)), image(c, 14),
+                    {"type": "Button", "fields": {"onClick": [call(MAIN, GC, m)]}}],
+                [label(caption, 24, INK if c == ACCENT else WHITE)]) for i, (n, caption, m, c) in enumerate(items)]
+    title = label("Paused", 34, ACCENT, name="Title", rect=box((0.5, 1), (360, 50), (0, -46)))
+    return obj(root, [fill(), image(SHADE)], [obj("Box", [box((0.5, 0.5), (400, 440)), image(PANEL, 22)], [title] + rows)],
+               active=False)
+
+
+def drowned():
+    wasted = obj("Wasted", [fill(), image([0.35, 0.02, 0.02, 0.45], raycast=False)],
+                 [label("WASTED", 96, [1, 0.85, 0.8, 1], name="Title", rect=box((0.5, 0.5), (700, 120), (0, 150)))], active=False)
+    restart = obj("RestartPanel", [box((0.5, 0.5), (520, 230), (0, -60)), image(PANEL, 22)],
+                  [label("Your car is under water", 24, WHITE, False, name="Message", rect=box((0.5, 1), (480, 40), (0, -44))),
+                   obj("BtnRestart", [box((0.5, 0), (210, 72), (-120, 62)), image(ACCENT, 14),
+                                      {"type": "Button", "fields": {"onClick": [call(MAIN, GC, "OnBtnRestart")]}}],
+                       [label("Restart", 24, INK)]),
+                   obj("BtnMenu", [box((0.5, 0), (210, 72), (120, 62)), image(QUIET, 14),
+                                   {"type": "Button", "fields": {"onClick": [call(MAIN, GC, "OnBtnMenu")]}}],
+                       [label("Main menu", 24)])], active=False)
+    return [wasted, restart]
+
+
+def fuel_dialogs():
+    help_ = dialog("FuelHelp", "Out of fuel",
+                   "The tank is empty. Watch a short video for 20 litres, or use the cans in the trunk.",
+                   [("BtnWatch", "Watch video", [call(MAIN, GC, "OnBtnRefuel")], ACCENT),
+                    ("BtnCans", "Use cans", [call(MAIN, GC, "RefuelWithCans")], QUIET)])
+    cans = dialog("CansDialog", "No cans left",
+                  "The trunk is empty. Watch a video for fuel, or pause and restart the level.",
+                  [("BtnWatch", "Watch video", [call(MAIN, GC, "OnBtnRefuel"), hide("CansDialog")], ACCENT),
+                   ("BtnOk", "OK", [hide("CansDialog")], QUIET)])
+    no_net = dialog("NoConnection", "No connection", "Videos need the internet. Check the connection and try again.",
+                    [("BtnOk", "OK", [hide("NoConnection")], ACCENT)])
+    no_video = dialog("NoVideo", "No video yet", "There is no video to watch right now. Try again in a minute.",
+                      [("BtnOk", "OK", [hide("NoVideo")], ACCENT)])
+    return [help_, cans, no_net, no_video]
+
+
+def canvas():
+    children = [driving_controls(), instruments()] + top_bar() + fuel_dialogs() + [popup(), pause_menu(), control_dialog()]
+    children += drowned()
+    return {"name": "Canvas",
+            "components": [{"type": "RectBox"},
+                           {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 1}},
+                           {"type": "OnScreenPedals"},
+                           {"type": "SteeringWheel", "fields": {"steeringWheel": f"{CANVAS}/Controls/Wheel"}}],
+            "children": children}
+
+
+def main_object():
+    C = CANVAS
+    gui = {
+        "btnPause": f"{C}/BtnPause", "pauseGui": f"{C}/PauseMenu", "resetBtn": f"{C}/BtnReset", "sirenBtn": f"{C}/BtnSiren",
+        "emergencyBtn": f"{C}/BtnEmergency", "leftLightBtn": f"{C}/BtnLeftLight", "rightLightBtn": f"{C}/BtnRightLight",
+        "frontLightBtn": f"{C}/BtnFrontLight",
+        "emergencyBtnColor": [1, 0.55, 0.1, 1], "turnLightBtnColor": [0.35, 1, 0.35, 1],
+        "frontLightBtnColor": [0.45, 0.75, 1, 1], "inactiveBtnColor": [1, 1, 1, 0.6],
+        "btnGears": f"{C}/Controls/Gears", "driveGearSprite": GEAR_DRIVE, "reverseGearSprite": GEAR_REVERSE,
+        "popup": f"{C}/Popup", "cameraTPSFreeHelp": f"{C}/CameraHelp", "playersCountText": f"{C}/PlayersCount",
+        "selectControlGui": f"{C}/SelectControls",
+        "gasIndicator": f"{C}/Instruments/Fuel/Track/Bar", "gasLevel": f"{C}/Instruments/Fuel/Track/Bar/Fill",
+        "refuelWithCansDialog": f"{C}/CansDialog", "noConnectionDialog": f"{C}/NoConnection", "noVideoDialog": f"{C}/NoVideo",
+        "helpWhenFuelEnded": f"{C}/FuelHelp",
+    }
+    session = {"singlePlayerSpawnPoints": "/StartPoints", "cameraController": "/WorldCamera", "enableGasoline": True,
+               "defaultGameType": 0, "commonCanvas": C, "sirenClips": SIREN_CLIPS}
+    return {"name": "Main", "tag": "MAIN",
+            "components": [{"type": "GameController3", "fields": session}, {"type": "GuiController3", "fields": gui}]}
+
+
+def session_roots(level_name):
+    """The roots "Main" and "Canvas" of the driving level `level_name` (Level1..Level3), as
+    JSON-ready dicts, in the order they must appear in the scene. Every level has the same HUD."""
+    if level_name not in ("Level1", "Level2", "Level3"):
+        raise ValueError(f"not a driving level: {level_name}")
+    return [main_object(), canvas()]
+
+
+# ---- the HUD's pictures --------------------------------------------------------------------------
+
+def _png(width, height, pixel):
+    """An RGBA PNG whose pixel(x, y) (y from the top) gives (r, g, b, a) bytes."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for x in range(width):
+            raw.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    head = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+
+
+def _gear_picture(reverse):
+    """96 x 200: the half of the engaged direction lit (amber drive above, red reverse below),
+    the other half dark; the buttons' own letters sit on top."""
+    w, h = 96, 200
+    lit = (214, 138, 20, 255) if not reverse else (200, 60, 50, 255)
+    dark = (30, 32, 38, 235)
+
+    def pixel(x, y):
+        top = y < h // 2
+        if abs(y - h // 2) < 2:
+            return (0, 0, 0, 0)  # a seam between the halves
+        return lit if top != reverse else dark
+    return _png(w, h, pixel)
+
+
+def write_hud_assets(content=CONTENT):
+    """Writes the gear pictures and their texture resources; the same bytes every run."""
+    for resource, file, reverse in ((GEAR_DRIVE, "textures/hud/gear_drive.png", False),
+                                    (GEAR_REVERSE, "textures/hud/gear_reverse.png", True)):
+        png = os.path.join(content, file)
+        os.makedirs(os.path.dirname(png), exist_ok=True)
+        with open(png, "wb") as f:
+            f.write(_gear_picture(reverse))
+        res = os.path.join(content, "resources", resource + ".json")
+        os.makedirs(os.path.dirname(res), exist_ok=True)
+        with open(res, "w") as f:
+            json.dump({"asset": "Texture", "fields": {"file": file, "filterMode": 1, "wrapMode": 1}}, f, indent=1)
+            f.write("\n")
+    # The second siren sound of the power-up: a slower, wider wail than the synthesiser's default.
+    with open(os.path.join(content, "resources", "Sounds", "siren_wail.json"), "w") as f:
+        json.dump({"asset": "Sound", "fields": {"recipe": "siren", "params": {"high": 1150, "low": 620, "toneSeconds": 1.1,
+                                                                               "glide": 0.5, "cycles": 1}}}, f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    write_hud_assets()
+    print("HUD pictures written under", CONTENT)
