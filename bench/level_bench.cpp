@@ -13,6 +13,8 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/path_follower.h"
+#include "engine/physics.h"
+#include "engine/raycast_vehicle.h"
 #include "engine/runtime.h"
 #include "flow/GameController3.h"
 #include "game_host.h"
@@ -84,6 +86,9 @@ public:
     eng::SceneObject* car = session->GetPlayerCar();
     AIDriver* ai = car->Get<AIDriver>();
     CarController* c = session->carController();
+    if (auto hit = car->Get<eng::RaycastVehicle>()->SensorRay(car->TransformPoint(ai->sensorOffset), car->Forward(), 45))
+      std::fprintf(stderr, "hit %s at %f\n", hit->collider->Owner().Path().c_str(), hit->distance);
+    std::fprintf(stderr, "fwd %f %f %f\n", car->Forward().x, car->Forward().y, car->Forward().z);
     std::fprintf(stderr, "pos %f %f %f running %d target %f obstacle %f wp %d gas %f brake %f canControl %d ext %d\n",
                  car->Position().x, car->Position().y, car->Position().z, c->EngineRunning(), ai->TargetSpeed(),
                  ai->ObstacleDistance(), ai->CurrentWaypoint(), c->gasInput, c->brakeInput, c->canControl, c->externalInput);
