@@ -3,9 +3,9 @@
 // a frame, beside the same run with the game's own per-frame components switched off.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,8 +13,6 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/path_follower.h"
-#include "engine/physics.h"
-#include "engine/raycast_vehicle.h"
 #include "engine/runtime.h"
 #include "flow/GameController3.h"
 #include "game_host.h"
@@ -61,9 +59,24 @@ public:
       error_ = "Level1 has no player car or no traffic route";
       return;
     }
-    // The player's car drives the first traffic route like any computer car would.
+    // The player's car drives the first traffic route like any computer car would, starting at the
+    // waypoint farthest from the traffic on it, facing along the route.
+    const std::vector<eng::Vec3> points = route->Waypoints();
+    size_t best = 0;
+    float bestGap = -1;
+    for (size_t i = 0; i < points.size(); ++i) {
+      float gap = 1e9f;
+      for (eng::PathFollower* f : rt.FindAll<eng::PathFollower>())
+        gap = std::min(gap, (f->Owner().Position() - points[i]).Length());
+      if (gap > bestGap) bestGap = gap, best = i;
+    }
+    const size_t next = (best + 1) % points.size();
+    const eng::Vec3 along = points[next] - points[best];
+    car->SetPosition(points[best] + eng::Vec3{0, 0.6f, 0});
+    car->SetEuler({0, std::atan2(along.x, along.z) * eng::kRadToDeg, 0});
     AIDriver& ai = car->Add<AIDriver>();
     ai.waypointsContainer = &route->Owner();
+    ai.currentWaypoint = static_cast<int32_t>(next);
     ai.maxSpeed = 50;
     if (!gameComponents)
       for (eng::Component* c : AllComponents(rt))
@@ -75,23 +88,12 @@ public:
   bool Ok() const { return ok_; }
   const std::string& Error() const { return error_; }
   void Run(double seconds) { host_.Step(static_cast<int>(seconds * kFps), kFps); }
+  /// Game components enabled at the end (wheels of traffic cars in view switch themselves back on).
   int CountEnabledGameComponents() {
     int n = 0;
     for (eng::Component* c : AllComponents(host_.World()))
       if (c->Enabled() && GameComponentTypes().count(std::string(c->Type().name)) != 0) ++n;
     return n;
-  }
-  void Debug() {
-    GameController3* session = host_.World().FindFirst<GameController3>();
-    eng::SceneObject* car = session->GetPlayerCar();
-    AIDriver* ai = car->Get<AIDriver>();
-    CarController* c = session->carController();
-    if (auto hit = car->Get<eng::RaycastVehicle>()->SensorRay(car->TransformPoint(ai->sensorOffset), car->Forward(), 45))
-      std::fprintf(stderr, "hit %s at %f\n", hit->collider->Owner().Path().c_str(), hit->distance);
-    std::fprintf(stderr, "fwd %f %f %f\n", car->Forward().x, car->Forward().y, car->Forward().z);
-    std::fprintf(stderr, "pos %f %f %f running %d target %f obstacle %f wp %d gas %f brake %f canControl %d ext %d\n",
-                 car->Position().x, car->Position().y, car->Position().z, c->EngineRunning(), ai->TargetSpeed(),
-                 ai->ObstacleDistance(), ai->CurrentWaypoint(), c->gasInput, c->brakeInput, c->canControl, c->externalInput);
   }
   float PlayerSpeed() {
     GameController3* session = host_.World().FindFirst<GameController3>();
@@ -121,7 +123,6 @@ void RunLevel(benchmark::State& state, bool gameComponents) {
     return;
   }
   for (auto _ : state) run.Run(kSecondsPerRun);
-  if (std::getenv("ZEV_BENCH_DEBUG")) run.Debug();
   const double frames = kSecondsPerRun * kFps * static_cast<double>(state.iterations());
   // Simulated seconds per wall second, and wall milliseconds per frame (rates of these counters).
   state.counters["sim_s_per_s"] =

@@ -172,7 +172,8 @@ void hands::OnStart() {
 }
 
 void hands::OnFrame() {
-  if (CarController* c = controller.get()) Pose(c->SteerAngle());
+  // The hands hold the steering wheel, which turns far more than the road wheels do.
+  if (CarController* c = controller.get()) Pose(c->SteeringWheelAngle());
 }
 
 void hands::Pose(float s) {

@@ -58,9 +58,9 @@ public:
   static void Describe(eng::TypeBuilder<ToggleHands>& t);
 };
 
-/// The driver model's hands on the wheel: each frame poses two hand targets from the car's steer
-/// angle among four authored grip poses per hand, and hands them to the animator's arm IK.
-/// Angles in degrees.
+/// The driver model's hands on the wheel: each frame poses two hand targets from the car's
+/// steering-wheel angle (CarController::SteeringWheelAngle, up to about a turn each way) among four
+/// authored grip poses per hand, and hands them to the animator's arm IK. Angles in degrees.
 class hands : public eng::Component, public eng::IkPassHandler {
   ENG_TYPE(hands, eng::Component)
 public:

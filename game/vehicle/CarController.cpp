@@ -718,6 +718,7 @@ void CarController::Describe(eng::TypeBuilder<CarController>& t) {
   t.Field("maxReverseSpeed", &CarController::maxReverseSpeed).Field("maxSteerAngle", &CarController::maxSteerAngle);
   t.Field("highSpeedSteerAngle", &CarController::highSpeedSteerAngle).Field("highSpeedSteerAt", &CarController::highSpeedSteerAt);
   t.Field("steerSpeed", &CarController::steerSpeed).Field("brakeForce", &CarController::brakeForce);
+  t.Field("steeringWheelLock", &CarController::steeringWheelLock);
   t.Field("frontBrakeShare", &CarController::frontBrakeShare).Field("handbrakeForce", &CarController::handbrakeForce);
   t.Field("airDrag", &CarController::airDrag).Field("rollingResistance", &CarController::rollingResistance);
   t.Field("customHandling", &CarController::customHandling);

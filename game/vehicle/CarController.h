@@ -70,6 +70,7 @@ public:
   float highSpeedSteerAngle = 8;   // at highSpeedSteerAt and faster
   float highSpeedSteerAt = 150;    // km/h
   float steerSpeed = 160;          // degrees per second the wheels turn at most
+  float steeringWheelLock = 340;   // degrees the steering wheel turns at the wheels' full lock
   float brakeForce = 11000;        // N of all four brakes at full pedal
   float frontBrakeShare = 0.65f;
   float handbrakeForce = 9000;     // N on the rear wheels
@@ -125,6 +126,11 @@ public:
   float MaxEngineRpm() const { return maxEngineRpm; }
   /// The front wheels' steer angle, degrees, positive to the right.
   float SteerAngle() const { return steerAngle_; }
+  /// The steering wheel's turn, degrees, positive to the right: the wheels' angle geared up so
+  /// that their full lock at a standstill turns the steering wheel by steeringWheelLock.
+  float SteeringWheelAngle() const {
+    return maxSteerAngle > 0 ? steerAngle_ / maxSteerAngle * steeringWheelLock : 0.0f;
+  }
   /// The most the wheels turn at a speed (km/h).
   float SteerLimit(float speedKmh) const;
   /// -1 reverse, 0 first, up to the number of forward gears minus one.

@@ -181,11 +181,21 @@ void GasStationPlace::OnTriggerEnter(eng::Collider& other) {
   if (!IsPlayer(other)) return;
   if (Gasoline* tank = other.Owner().FindInParents<Gasoline>()) {
     tank->usedPlace_ = this;
+    filling_ = tank;
     tank->Refueling(true);
   }
 }
 
 void GasStationPlace::OnTriggerExit(eng::Collider& other) {
   if (!IsPlayer(other)) return;
-  if (Gasoline* tank = other.Owner().FindInParents<Gasoline>()) tank->Refueling(false);
+  if (Gasoline* tank = other.Owner().FindInParents<Gasoline>()) {
+    if (filling_.get() == tank) filling_ = nullptr;
+    tank->Refueling(false);
+  }
+}
+
+void GasStationPlace::OnDisable() {
+  Gasoline* tank = filling_.get();
+  filling_ = nullptr;
+  if (tank && tank->refueling) tank->Refueling(false);
 }

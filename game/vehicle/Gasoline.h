@@ -94,5 +94,11 @@ class GasStationPlace : public eng::Component {
 public:
   void OnTriggerEnter(eng::Collider& other) override;
   void OnTriggerExit(eng::Collider& other) override;
+  /// A place switched off under a car (its station's zone left in the same step, a reset) hears
+  /// no leaving: the fill ends here instead, or the tank would go on filling far from the pump.
+  void OnDisable() override;
   static void Describe(eng::TypeBuilder<GasStationPlace>&) {}
+
+private:
+  eng::Ref<Gasoline> filling_;  // the tank standing in this place
 };

@@ -6,6 +6,7 @@
 #include "FlowFixture.h"
 #include "core/PlayerInfo.h"
 #include "flow/GameController3.h"
+#include "vehicle/CarController.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ TEST_F(GameFixture, MenuGarageSelectionLevelAndBack) {
   const eng::Vec3 offset = car->Position() - points->Child(1)->Position();
   EXPECT_LT(std::hypot(offset.x, offset.z), 0.5f);
   EXPECT_LT(std::fabs(offset.y), 1.5f);
+  ASSERT_NE(session->carController(), nullptr);
+  // Started as the level opened; it turns over within a second.
+  EXPECT_TRUE(session->carController()->EngineStarting() || session->carController()->EngineRunning());
+  Run("wait 1");
+  EXPECT_TRUE(session->carController()->EngineRunning());
 
   // Through the control dialog and the pause menu to the garage, and from there to the menu.
   Run("click /Canvas/SelectControls/Box/BtnOk");

@@ -244,6 +244,21 @@ TEST_F(Fuel, PumpPlaceFillsOnlyThePlayersCarAndLeavingEndsTheFill) {
   EXPECT_NEAR(Stored(), tank.gasoline, 0.01f);
 }
 
+TEST_F(Fuel, PumpPlaceSwitchedOffUnderTheCarEndsTheFill) {
+  // Leaving the approach zone in the same step as the pump hides the place before it hears the car go.
+  eng::SceneObject& station = Station("Station", {0, 0, 0});
+  Gasoline& tank = CarWithTank(40);
+  Steps(3);
+  ASSERT_TRUE(tank.refueling);
+  station.SetActive(false);
+  Steps(1);
+  EXPECT_FALSE(tank.refueling);
+  EXPECT_NEAR(Stored(), tank.gasoline, 0.01f);
+  const float left = tank.gasoline;
+  Run(1);
+  EXPECT_LT(tank.gasoline, left);  // use goes on; no filling far from the pump
+}
+
 TEST_F(Fuel, ApproachZoneShowsThePumpPlaceWhileThePlayerIsInside) {
   eng::SceneObject& place = rt().CreateObject("Place");
   place.SetActive(false);

@@ -1,0 +1,133 @@
+// Level 1 played through the console as a player would: a fill at the town's gas station, and a
+// dry tank refuelled by a rewarded advert watched to the end (and not by one skipped).
+#include <cmath>
+#include <string>
+
+#include "FlowFixture.h"
+#include "flow/GameController3.h"
+#include "vehicle/CarController.h"
+#include "vehicle/Gasoline.h"
+
+namespace {
+
+using eng::Json;
+
+class Level1Scenario : public flowtest::GameFixture {
+protected:
+  /// The level as the player finds it: loaded, the control dialog confirmed.
+  void EnterLevel1() {
+    Run("scene load Level1");
+    Run("step 2");
+    Run("click /Canvas/SelectControls/Box/BtnOk");
+    Run("step 1");
+    session = host.World().FindFirst<GameController3>();
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(session->carController(), nullptr);
+  }
+  Gasoline& Tank() { return *session->GetPlayerCar()->Get<Gasoline>(); }
+  CarController& Car() { return *session->carController(); }
+  bool EngineOn() { return Car().EngineRunning() || Car().EngineStarting(); }
+  float Stored() { return host.Store().GetFloat("gasoline", -1); }
+  /// Runs frames until `done` holds; false after `seconds` of game time.
+  template <class F>
+  bool RunUntil(F done, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+      if (done()) return true;
+      host.Step(1);
+    }
+    return done();
+  }
+  /// Closes an interstitial a level's start may have put up, as a player would once it allows.
+  void DismissAnyAdvert() {
+    if (!host.World().FindByPath("/AdvertOverlay")) return;
+    Run("wait 6");
+    if (host.World().FindByPath("/AdvertOverlay/Close")) Run("click /AdvertOverlay/Close");
+    Run("step 2");
+  }
+
+  GameController3* session = nullptr;
+};
+
+TEST_F(Level1Scenario, DrivingIntoThePumpPlaceRefuels) {
+  host.Store().SetFloat("gasoline", 50);
+  EnterLevel1();
+  ASSERT_TRUE(Tank().Enabled());  // fuel counts in this level
+  EXPECT_NEAR(Tank().gasoline, 50, 0.1f);
+
+  // On the cross street by the town station, facing its drive between the two pumps.
+  eng::SceneObject& station = *host.World().FindByPath("/LevelWorld/GasStations/GasStationTown");
+  eng::SceneObject& place = *host.World().FindByPath("/LevelWorld/GasStations/GasStationTown/PumpPlace");
+  eng::SceneObject& car = *session->GetPlayerCar();
+  EXPECT_FALSE(place.ActiveSelf());
+  car.SetPosition({station.Position().x, 0.6f, 1});
+  car.SetEuler({0, 180, 0});  // south
+  Run("wait 1");
+  ASSERT_TRUE(EngineOn());
+
+  // Rolls in slowly and stops in the pump place.
+  Car().externalInput = true;
+  Car().gasInput = 0.35f;
+  ASSERT_TRUE(RunUntil([&] { return Tank().refueling; }, 20)) << "never reached the pump";
+  EXPECT_TRUE(place.ActiveSelf());  // the approach zone showed it
+  Car().gasInput = 0;
+  Car().brakeInput = 1;
+  const float atPump = Tank().gasoline;
+  Run("wait 2");
+  ASSERT_TRUE(Tank().refueling) << "rolled through the pump place";
+  EXPECT_NEAR(Tank().gasoline - atPump, 2 * 4.95f, 0.5f);
+  EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
+}
+
+TEST_F(Level1Scenario, RewardedAdvertRefuelsADryTankOnlyWhenWatchedToTheEnd) {
+  // The ads manager comes with the menu and stays for the whole run.
+  Run("scene load Menu");
+  Run("wait 1");
+  host.Store().SetFloat("gasoline", 0);
+  EnterLevel1();
+  DismissAnyAdvert();
+
+  // Dry: engine off, the help offers an advert.
+  ASSERT_TRUE(RunUntil([&] { return !EngineOn(); }, 1));
+  EXPECT_TRUE(Run("active /Canvas/FuelHelp").get<bool>());
+  EXPECT_EQ(Stored(), 0.0f);
+
+  Run("click /Canvas/FuelHelp/Box/BtnWatch");
+  Run("step 2");
+  ASSERT_TRUE(Run("active /AdvertOverlay").get<bool>());
+  Run("wait 15.5");  // the whole countdown
+  Run("click /AdvertOverlay/Close");
+  Run("step 2");
+  EXPECT_FALSE(host.World().FindByPath("/AdvertOverlay"));
+  EXPECT_NEAR(Tank().gasoline, 20, 0.05f);
+  EXPECT_NEAR(Stored(), 20, 0.05f);
+  EXPECT_TRUE(EngineOn());
+  EXPECT_FALSE(Run("active /Canvas/FuelHelp").get<bool>());
+
+  // The next advert is loaded after the last one closed; skipping it gives nothing.
+  Run("wait 1");
+  const float before = Tank().gasoline;
+  Run("click /Canvas/Instruments/BtnRefuel");
+  Run("step 2");
+  ASSERT_TRUE(Run("active /AdvertOverlay").get<bool>());
+  Run("wait 2");
+  Run("click /AdvertOverlay/Skip");
+  Run("wait 1");
+  EXPECT_FALSE(host.World().FindByPath("/AdvertOverlay"));
+  EXPECT_LT(Tank().gasoline, before);  // only use since then
+  EXPECT_GT(Tank().gasoline, before - 1);
+  EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
+}
+
+TEST_F(Level1Scenario, LeavingByThePauseMenuRestoresFullSpeed) {
+  EnterLevel1();
+  Run("click /Canvas/BtnPause");
+  EXPECT_FLOAT_EQ(host.World().Time().timeScale, 1e-9f);
+  Run("click /Canvas/PauseMenu/Box/BtnMenu");
+  EXPECT_FLOAT_EQ(host.World().Time().timeScale, 1);
+  ASSERT_TRUE(host.SettleSceneChange());
+  Run("wait 1");
+  EXPECT_EQ(Run("scene current").at("name"), "Menu");
+  EXPECT_FLOAT_EQ(host.World().Time().timeScale, 1);
+}
+
+}  // namespace
