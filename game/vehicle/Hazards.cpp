@@ -74,6 +74,7 @@ void DrownController::OnEnable() {
   // A disabled volume hears no leaving, so whoever was inside before is forgotten.
   inside_.clear();
   saturationVelocity = timeScaleVelocity = 0;
+  lastSinkTime_ = -1;
 }
 
 void DrownController::OnDisable() { inside_.clear(); }
@@ -98,7 +99,10 @@ void DrownController::OnTriggerStay(eng::Collider& other) {
   // One fade step per physics step, however many of the car's colliders are in the water.
   if (clock.fixedStepCount == lastSinkStep_) return;
   lastSinkStep_ = clock.fixedStepCount;
-  const float dt = clock.deltaTime;
+  // The fade runs on real time: stepped by game time it would crawl as the game slows (physics
+  // steps grow rare and short), and the stop would come a minute later instead of about 12 s.
+  const float dt = lastSinkTime_ < 0 ? clock.fixedDeltaTime : static_cast<float>(clock.unscaledTime - lastSinkTime_);
+  lastSinkTime_ = clock.unscaledTime;
   currentSaturation = SmoothDamp(currentSaturation, 0, saturationVelocity, time, kNoSpeedLimit, dt);
   float scale = SmoothDamp(clock.timeScale, 0, timeScaleVelocity, time, kNoSpeedLimit, dt);
   if (scale < timeTreshold) {
@@ -121,6 +125,7 @@ void DrownController::OnTriggerExit(eng::Collider& other) {
   currentSaturation = defaultSaturation;
   if (eng::PostEffect* fx = colorCorrection.get()) fx->saturation = defaultSaturation;
   saturationVelocity = timeScaleVelocity = 0;
+  lastSinkTime_ = -1;
   World().Time().timeScale = 1;
   eng::audio::SetListenerVolume(1);
   Show(wastedGUI, false);

@@ -55,6 +55,7 @@ public:
 private:
   std::vector<eng::Ref<eng::Collider>> inside_;  // counting colliders in the water now
   int64_t lastSinkStep_ = -1;                    // the fixed step that last moved the fade
+  double lastSinkTime_ = -1;                     // real seconds at that step; -1 before the first
 };
 
 /// On a trigger sensor in front of a traffic car (a child of the car's object, which carries the

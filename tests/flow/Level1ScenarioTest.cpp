@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FlowFixture.h"
+#include "engine/audio.h"
 #include "flow/GameController3.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Gasoline.h"
@@ -116,6 +117,29 @@ TEST_F(Level1Scenario, RewardedAdvertRefuelsADryTankOnlyWhenWatchedToTheEnd) {
   EXPECT_LT(Tank().gasoline, before);  // only use since then
   EXPECT_GT(Tank().gasoline, before - 1);
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
+}
+
+TEST_F(Level1Scenario, DrivingIntoTheLakeDrownsAndRestartGoesOnAtFullSpeed) {
+  EnterLevel1();
+  eng::SceneObject& car = *session->GetPlayerCar();
+  // The spur road west of the ring runs down a boat ramp into the lake.
+  car.SetPosition({-84, 0.6f, -2});
+  car.SetEuler({0, -90, 0});
+  Run("wait 1");
+  Car().externalInput = true;
+  Car().gasInput = 0.6f;
+  ASSERT_TRUE(RunUntil([&] { return Run("active /Canvas/Wasted").get<bool>(); }, 20)) << "never reached the water";
+  // The picture drains and the game slows to a stop, leaving the restart panel.
+  ASSERT_TRUE(RunUntil([&] { return host.World().Time().timeScale == 0; }, 20));
+  EXPECT_TRUE(Run("active /Canvas/RestartPanel").get<bool>());
+  EXPECT_FALSE(Run("active /Canvas/Wasted").get<bool>());
+  Run("click /Canvas/RestartPanel/BtnRestart");
+  EXPECT_FLOAT_EQ(host.World().Time().timeScale, 1);
+  Run("wait 2");  // through the loading scene
+  EXPECT_EQ(Run("scene current").at("name"), "Level1");
+  EXPECT_FLOAT_EQ(host.World().Time().timeScale, 1);
+  EXPECT_FALSE(Run("active /Canvas/RestartPanel").get<bool>());
+  EXPECT_FLOAT_EQ(eng::audio::ListenerVolume(), 1);
 }
 
 TEST_F(Level1Scenario, LeavingByThePauseMenuRestoresFullSpeed) {

@@ -138,7 +138,7 @@ TEST_F(Water, CollidersOutsideTheMaskAreIgnored) {
 struct StopCase {
   const char* name;
   float threshold;
-  float sinkSeconds;  // game time from entering to the stop, from the critically damped curve
+  float sinkSeconds;  // real time from entering to the stop, from the critically damped curve
 };
 
 class WaterStop : public Water, public ::testing::WithParamInterface<StopCase> {};
@@ -148,7 +148,7 @@ TEST_P(WaterStop, ComesWhenTheDampedTimeScaleFallsBelowTheThreshold) {
   drown->timeTreshold = c.threshold;
   Car({0, -2, 0});
   UntilStep();
-  const double entered = rt().Time().fixedTime;
+  const double entered = rt().Time().unscaledTime;
   float last = 1;
   // Short frames take at most one fixed step each, so the stop is seen on the step it comes.
   for (int frame = 0; frame < 20000 && TimeScale() > 0; ++frame) {
@@ -158,7 +158,9 @@ TEST_P(WaterStop, ComesWhenTheDampedTimeScaleFallsBelowTheThreshold) {
     ASSERT_EQ(eng::audio::ListenerVolume(), TimeScale());
   }
   ASSERT_EQ(TimeScale(), 0.0f);
-  EXPECT_NEAR(rt().Time().fixedTime - entered, c.sinkSeconds, 0.03);
+  // The fade runs on real time, so the stop comes on time however slow the game has become
+  // (physics steps come ever more rarely; the one past the curve's crossing shows it).
+  EXPECT_NEAR(rt().Time().unscaledTime - entered, c.sinkSeconds, 0.45);
   EXPECT_GE(last, c.threshold);
   EXPECT_LT(last, c.threshold + 0.005f);
   EXPECT_EQ(effect->saturation, 0.0f);
