@@ -165,6 +165,7 @@ void RawImage::Describe(TypeBuilder<RawImage>& t) {
 void Selectable::Describe(TypeBuilder<Selectable>& t) {
   t.Field("interactable", &Selectable::interactable).Field("pressedTint", &Selectable::pressedTint);
   t.Field("disabledTint", &Selectable::disabledTint).Field("pressedScale", &Selectable::pressedScale);
+  t.Field("keyNavigation", &Selectable::keyNavigation);
   t.Method("IsInteractable", &Selectable::IsInteractable);
 }
 

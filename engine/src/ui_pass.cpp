@@ -289,7 +289,8 @@ bool UiPass::ProcessPointers(const Input& input) {
 // ---- keys and pad -----------------------------------------------------------------------------
 
 bool UiPass::ProcessKeys(const Input& input) {
-  if (Selectable* s = selected_.get(); s && (!s->IsInteractable() || NodeOf(&s->Owner()) < 0)) selected_ = nullptr;
+  if (Selectable* s = selected_.get(); s && (!s->IsInteractable() || !s->keyNavigation || NodeOf(&s->Owner()) < 0))
+    selected_ = nullptr;
   if (InputField* field = focused_.get()) {
     if (!field->ActiveAndEnabled() || field->PendingDestroy()) {
       ReleaseFocus(*field);
@@ -311,7 +312,7 @@ bool UiPass::ProcessKeys(const Input& input) {
   auto interactableAt = [this](size_t i) -> Selectable* {
     if (!nodes_[i].ref) return nullptr;
     for (const auto& comp : nodes_[i].object->Components())
-      if (auto* s = Live<Selectable>(comp.get()); s && s->IsInteractable()) return s;
+      if (auto* s = Live<Selectable>(comp.get()); s && s->IsInteractable() && s->keyNavigation) return s;
     return nullptr;
   };
   Selectable* current = selected_.get();
@@ -340,7 +341,9 @@ bool UiPass::ProcessKeys(const Input& input) {
     }
     selected_ = current;
   }
-  if (submit && current) current->Submit();
+  // Nothing to select: the keys were not the interface's (they may be driving a car).
+  if (!current) return false;
+  if (submit) current->Submit();
   return true;
 }
 

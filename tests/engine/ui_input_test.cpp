@@ -420,5 +420,25 @@ TEST_F(UiInput, KeysAndThePadMoveTheSelectionByPositionAndPressIt) {
   EXPECT_EQ(pass().Selected(), nullptr);
 }
 
+TEST_F(UiInput, WidgetsOutOfKeyNavigationAreNeverSelectedButStillPressed) {
+  // A driving HUD: its buttons leave the arrow keys to the car; a dialog over it takes them.
+  MakeButton("Horn", {340, 500}).keyNavigation = false;
+  MakeButton("Camera", {940, 500}).keyNavigation = false;
+  for (Key k : {Key::Right, Key::Left, Key::Up, Key::Enter}) {
+    Tap(k);
+    EXPECT_EQ(pass().Selected(), nullptr);
+  }
+  EXPECT_TRUE(TakeJournal().empty());
+  Click({340, 500});
+  EXPECT_EQ(TakeJournal(), std::vector<std::string>{"Horn.click"});
+
+  MakeButton("Ok", {640, 250});
+  Tap(Key::Right);
+  ASSERT_NE(pass().Selected(), nullptr);
+  EXPECT_EQ(pass().Selected()->Owner().Name(), "Ok");
+  Tap(Key::Down);  // the HUD buttons below are passed over
+  EXPECT_EQ(pass().Selected()->Owner().Name(), "Ok");
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -275,8 +275,23 @@ def fuel_dialogs():
     return [help_, cans, no_net, no_video]
 
 
+SELECTABLES = ("Button", "Toggle", "Slider")
+
+
+def leave_keys_to_the_car(node):
+    """The driving controls are touched, never walked over with the arrow keys, which steer."""
+    for comp in node.get("components", []):
+        if comp["type"] in SELECTABLES:
+            comp.setdefault("fields", {})["keyNavigation"] = False
+    for child in node.get("children", []):
+        leave_keys_to_the_car(child)
+    return node
+
+
 def canvas():
-    children = [driving_controls(), instruments()] + top_bar() + fuel_dialogs() + [popup(), pause_menu(), control_dialog()]
+    driving = [driving_controls(), instruments()] + top_bar()
+    children = [leave_keys_to_the_car(n) for n in driving]
+    children += fuel_dialogs() + [popup(), pause_menu(), control_dialog()]
     children += drowned()
     return {"name": "Canvas",
             "components": [{"type": "RectBox"},

@@ -207,6 +207,9 @@ class Selectable : public Component {
   Color pressedTint{0.78f, 0.78f, 0.78f, 1};
   Color disabledTint{0.78f, 0.78f, 0.78f, 0.5f};
   float pressedScale = 0.96f;
+  /// False: keys and the pad never select it, though pointers still press it. A driving HUD's
+  /// buttons use it, so the arrow keys that steer the car do not wander over them.
+  bool keyNavigation = true;
   /// Whether a press would be taken now: active, enabled, interactable, groups allowing.
   bool IsInteractable() const;
   /// Whether a pointer that went down on it is still held.
