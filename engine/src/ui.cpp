@@ -165,7 +165,7 @@ void RawImage::Describe(TypeBuilder<RawImage>& t) {
 void Selectable::Describe(TypeBuilder<Selectable>& t) {
   t.Field("interactable", &Selectable::interactable).Field("pressedTint", &Selectable::pressedTint);
   t.Field("disabledTint", &Selectable::disabledTint).Field("pressedScale", &Selectable::pressedScale);
-  t.Field("keyNavigation", &Selectable::keyNavigation);
+  t.Field("keyNavigation", &Selectable::keyNavigation).Field("selectOnShow", &Selectable::selectOnShow);
   t.Method("IsInteractable", &Selectable::IsInteractable);
 }
 
@@ -208,7 +208,10 @@ void Toggle::Describe(TypeBuilder<Toggle>& t) {
   t.Method("SetIsOn", &Toggle::SetIsOn).Method("Press", &Toggle::Press);
 }
 
+void Selectable::OnEnable() { showPending_ = selectOnShow; }
+
 void Toggle::OnEnable() {
+  Selectable::OnEnable();
   ToggleGroup* g = group.get();
   if (!g) return;
   g->Add(*this);

@@ -300,6 +300,16 @@ bool UiPass::ProcessKeys(const Input& input) {
     }
   }
 
+  // A widget shown with selectOnShow takes the selection (the newest shown, in draw order, wins).
+  for (const Node& n : nodes_) {
+    if (!n.ref) continue;
+    for (const auto& comp : n.object->Components())
+      if (auto* s = Live<Selectable>(comp.get()); s && s->showPending_ && s->IsInteractable()) {
+        s->showPending_ = false;
+        if (s->keyNavigation) selected_ = s;
+      }
+  }
+
   auto pad = [&input](PadButton b) { return input.GetPadButtonDown(b, 0); };
   Vec2 move;
   if (input.GetKeyDown(Key::Up) || pad(PadButton::DpadUp)) move = {0, 1};

@@ -420,6 +420,29 @@ TEST_F(UiInput, KeysAndThePadMoveTheSelectionByPositionAndPressIt) {
   EXPECT_EQ(pass().Selected(), nullptr);
 }
 
+TEST_F(UiInput, ADialogsConfirmButtonTakesTheSelectionEachTimeItShows) {
+  MakeButton("Other", {340, 500});
+  SceneObject& dialog = Box("Dialog", {640, 360}, {400, 300});
+  ui::Button& ok = MakeButton("Ok", {200, 150}, {200, 100}, &dialog);
+  ok.selectOnShow = true;
+  dialog.SetActive(false);
+  Step();
+  EXPECT_EQ(pass().Selected(), nullptr);
+  dialog.SetActive(true);
+  Step();
+  ASSERT_EQ(pass().Selected(), &ok);
+  Tap(Key::Enter);
+  EXPECT_EQ(TakeJournal(), std::vector<std::string>{"Ok.click"});
+  // Moved away and shown again, it takes the selection back.
+  Tap(Key::Left);
+  EXPECT_EQ(pass().Selected()->Owner().Name(), "Other");
+  dialog.SetActive(false);
+  Step();
+  dialog.SetActive(true);
+  Step();
+  EXPECT_EQ(pass().Selected(), &ok);
+}
+
 TEST_F(UiInput, WidgetsOutOfKeyNavigationAreNeverSelectedButStillPressed) {
   // A driving HUD: its buttons leave the arrow keys to the car; a dialog over it takes them.
   MakeButton("Horn", {340, 500}).keyNavigation = false;

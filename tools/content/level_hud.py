@@ -288,11 +288,28 @@ def leave_keys_to_the_car(node):
     return node
 
 
+def select_the_confirm_button(node):
+    """A dialog's accent button takes the key and pad selection when it shows, so Enter or the
+    pad's south button answers at once."""
+    comps = node.get("components", [])
+    accent = any(c["type"] == "Image" and c.get("fields", {}).get("color") == ACCENT for c in comps)
+    for comp in comps:
+        if comp["type"] == "Button" and accent:
+            comp.setdefault("fields", {})["selectOnShow"] = True
+            return True
+    for child in node.get("children", []):
+        if select_the_confirm_button(child):
+            return True
+    return False
+
+
 def canvas():
     driving = [driving_controls(), instruments()] + top_bar()
     children = [leave_keys_to_the_car(n) for n in driving]
-    children += fuel_dialogs() + [popup(), pause_menu(), control_dialog()]
-    children += drowned()
+    dialogs = fuel_dialogs() + [popup(), pause_menu(), control_dialog()] + drowned()
+    for d in dialogs:
+        select_the_confirm_button(d)
+    children += dialogs
     return {"name": "Canvas",
             "components": [{"type": "RectBox"},
                            {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 1}},

@@ -210,6 +210,9 @@ class Selectable : public Component {
   /// False: keys and the pad never select it, though pointers still press it. A driving HUD's
   /// buttons use it, so the arrow keys that steer the car do not wander over them.
   bool keyNavigation = true;
+  /// Takes the key and pad selection each time it is shown (a dialog's confirm button), so Enter
+  /// or the pad's south button answers the dialog at once.
+  bool selectOnShow = false;
   /// Whether a press would be taken now: active, enabled, interactable, groups allowing.
   bool IsInteractable() const;
   /// Whether a pointer that went down on it is still held.
@@ -224,11 +227,13 @@ class Selectable : public Component {
   virtual bool Navigate(Vec2 /*direction*/) { return false; }
   /// Pointer events reaching it (through the UI pass); the base does nothing.
   virtual void HandlePointer(PointerEventKind /*kind*/, PointerEventData& /*e*/) {}
+  void OnEnable() override;
   static void Describe(TypeBuilder<Selectable>& t);
 
 private:
   friend class UiPass;
   int pressedBy_ = 0;
+  bool showPending_ = false;  // shown since the pass last looked (selectOnShow)
 };
 
 class Button : public Selectable {
