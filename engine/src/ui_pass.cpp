@@ -12,10 +12,27 @@ namespace {
 Vec2 Centre(const Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 /// p ↦ p × k + offset: the press scale of the widgets above a node, composed.
+/// Turns v by `degrees` anticlockwise (screen y points up).
+Vec2 Turned(Vec2 v, float degrees) {
+  const float a = degrees * 0.0174532925f, c = std::cos(a), s = std::sin(a);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+/// Where a node's layout rectangle lands on screen: scaled by pressed widgets above it
+/// (k, offset), then turned with the ancestors that are turned about their z axis (a steering
+/// wheel turns its spoke): p -> Turned(p, turn) + shift.
 struct Placement {
   float k = 1;
   Vec2 offset;
+  float turn = 0;
+  Vec2 shift;
   Rect Apply(const Rect& r) const { return {r.x * k + offset.x, r.y * k + offset.y, r.width * k, r.height * k}; }
+  Vec2 Turn(Vec2 p) const { return turn == 0 ? p + shift : Turned(p, turn) + shift; }
+  /// `r` moved so that its centre lands where the turn puts it (its size unchanged).
+  Rect Moved(const Rect& r, Vec2 centre) const {
+    const Vec2 c = Turn(centre);
+    return {c.x - r.width / 2, c.y - r.height / 2, r.width, r.height};
+  }
 };
 
 Color Tinted(Color c, const Color& tint, float alpha) {
@@ -383,9 +400,28 @@ void UiPass::Draw(DrawList& list) const {
         }
         break;
       }
-    placed[i] = at;
-    const Rect r = at.Apply(n.rect);
+    const Rect r = at.Apply(n.rect);  // before any turn
     const float px = n.scale * at.k;  // screen pixels per canvas unit here
+    // The object's own turn about its pivot, degrees anticlockwise (a needle, a steering wheel).
+    float ownTurn = 0;
+    Vec2 pivotAt = Centre(r);
+    if (const Quat q = n.object->LocalRotation(); q.z != 0) {
+      const Vec3 across = q * Vec3{1, 0, 0};
+      ownTurn = std::atan2(across.y, across.x) * 57.2957795f;
+      if (const RectBox* box = n.object->Get<RectBox>()) pivotAt = {r.x + r.width * box->pivot.x, r.y + r.height * box->pivot.y};
+    }
+    // Its graphics turn with it about the pivot; then everything turns with the ancestors.
+    const Vec2 ownCentre = ownTurn == 0 ? Centre(r) : Turned(Centre(r) - pivotAt, ownTurn) + pivotAt;
+    const Rect drawn = at.Moved(r, ownCentre);
+    const Rect upright = at.Moved(r, Centre(r));  // texts stay upright
+    {
+      Placement below = at;
+      if (ownTurn != 0) {
+        below.turn = at.turn + ownTurn;
+        below.shift = Turned(pivotAt - Turned(pivotAt, ownTurn), at.turn) + at.shift;
+      }
+      placed[i] = below;
+    }
 
     if (n.alpha > 0.001f) {
       for (const auto& comp : n.object->Components()) {
@@ -393,22 +429,18 @@ void UiPass::Draw(DrawList& list) const {
         if (auto* image = Live<Image>(c)) {
           if (std::find(hiddenGraphics_.begin(), hiddenGraphics_.end(), image) != hiddenGraphics_.end()) continue;
           DrawQuad q;
-          q.rect = r;
+          q.rect = drawn;
           q.color = Tinted(image->color, tint, n.alpha);
           q.texturePath = image->sprite;
           q.fillAmount = Clamp01(image->fillAmount);
           q.cornerRadius = std::max(0.0f, image->cornerRadius * px);
-          // An image turned about its z axis (a needle) is drawn turned about its pivot; its own
-          // turn only, and presses still land on its upright rectangle.
-          if (const Quat turn = n.object->LocalRotation(); turn.z != 0) {
-            const Vec3 across = turn * Vec3{1, 0, 0};
-            q.rotation = std::atan2(across.y, across.x) * 57.2957795f;
-            if (const RectBox* box = n.object->Get<RectBox>()) q.pivot = box->pivot;
-          }
+          // Turned images are drawn turned; presses still land on their upright rectangles.
+          q.rotation = at.turn + ownTurn;
           if (q.color.a > 0) list.Add(q);
         } else if (auto* raw = Live<RawImage>(c)) {
           DrawQuad q;
-          q.rect = r;
+          q.rect = drawn;
+          q.rotation = at.turn + ownTurn;
           q.color = Tinted(raw->color, tint, n.alpha);
           q.texture = raw->textureObject.get();
           if (!q.texture) q.texturePath = raw->texture;
@@ -417,7 +449,7 @@ void UiPass::Draw(DrawList& list) const {
         } else if (auto* text = Live<Text>(c)) {
           if (text->text.empty()) continue;
           DrawText t;
-          t.rect = r;
+          t.rect = upright;
           t.text = text->text;
           t.size = static_cast<float>(text->fontSize) * px;
           t.color = Tinted(text->color, Color::White(), n.alpha);

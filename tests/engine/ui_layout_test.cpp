@@ -158,6 +158,41 @@ TEST_F(UiLayout, CanvasGroupAlphaMultipliesDownTheTree) {
   EXPECT_FLOAT_EQ(list.Text(0).color.a, 0.25f);
 }
 
+TEST_F(UiLayout, ATurnedObjectTurnsWhatIsOnItAboutItsPivot) {
+  // A steering wheel turned a quarter anticlockwise: its spoke, above the centre, goes to the left
+  // and lies on its side; a label on the spoke moves with it but stays upright.
+  SetScreen({1280, 720});
+  SceneObject& canvas = rt().CreateObject("Canvas");
+  canvas.Add<ui::Canvas>();
+  SceneObject& wheel = rt().CreateObject("Wheel", &canvas);
+  auto& box = wheel.Add<ui::RectBox>();
+  box.anchorMin = box.anchorMax = {0.5f, 0.5f};
+  box.sizeDelta = {200, 200};
+  wheel.Add<ui::Image>();
+  wheel.SetLocalEuler({0, 0, 90});
+  SceneObject& spoke = rt().CreateObject("Spoke", &wheel);
+  auto& sbox = spoke.Add<ui::RectBox>();
+  sbox.anchorMin = sbox.anchorMax = {0.5f, 0.5f};
+  sbox.sizeDelta = {20, 80};
+  sbox.anchoredPosition = {0, 50};
+  spoke.Add<ui::Image>();
+  SceneObject& tag = rt().CreateObject("Tag", &spoke);
+  tag.Add<ui::Text>().text = "12";
+
+  Frames(1);
+  const eng::DrawList& list = List();
+  ASSERT_EQ(list.Commands().size(), 3u);
+  const eng::DrawQuad& w = list.Quad(0);
+  EXPECT_NEAR(w.rotation, 90, 1e-3f);
+  ExpectRect(w.rect, {540, 260, 200, 200});  // turned about its own centre: in place
+  const eng::DrawQuad& s = list.Quad(1);
+  EXPECT_NEAR(s.rotation, 90, 1e-3f);
+  ExpectRect(s.rect, {640 - 50 - 10, 360 - 40, 20, 80});
+  const eng::DrawText& t = list.Text(0);
+  EXPECT_NEAR(t.rect.x + t.rect.width / 2, 590, 0.01f);
+  EXPECT_NEAR(t.rect.y + t.rect.height / 2, 360, 0.01f);
+}
+
 TEST_F(UiLayout, ATextThatDoesNotWrapGrowsAlongItsAlignment) {
   SceneObject& canvas = rt().CreateObject("Canvas");
   canvas.Add<ui::Canvas>();

@@ -270,12 +270,21 @@ TEST_F(HudTest, SpeedometerNeedleIsDrawnTurnedByTheCarsSpeed) {
     const eng::DrawList& list = World().Single<eng::DrawList>();
     const eng::DrawQuad* drawn = nullptr;
     for (const eng::DrawList::Command& cmd : list.Commands())
-      if (cmd.kind == eng::DrawList::Command::Kind::Quad && list.Quad(cmd.index).rect.x == rect->x &&
-          list.Quad(cmd.index).rect.y == rect->y && list.Quad(cmd.index).rect.width == rect->width)
+      if (cmd.kind == eng::DrawList::Command::Kind::Quad && list.Quad(cmd.index).rect.width == rect->width &&
+          list.Quad(cmd.index).rect.height == rect->height && list.Quad(cmd.index).texturePath.empty() &&
+          list.Quad(cmd.index).color == needle.Get<eng::ui::Image>()->color)
         drawn = &list.Quad(cmd.index);
     ASSERT_NE(drawn, nullptr);
     EXPECT_NEAR(drawn->rotation, c.drawn, 3);
-    EXPECT_FLOAT_EQ(drawn->pivot.y, 0);  // turned about the dial's centre, where its foot is
+    // Turned about the dial's centre, where its foot is: the drawn foot stays on the laid-out one.
+    const float a = drawn->rotation * 0.0174532925f;
+    const eng::Vec2 centre{drawn->rect.x + drawn->rect.width * drawn->pivot.x,
+                           drawn->rect.y + drawn->rect.height * drawn->pivot.y};
+    const eng::Vec2 toFoot{(0.5f - drawn->pivot.x) * drawn->rect.width, (0.0f - drawn->pivot.y) * drawn->rect.height};
+    const eng::Vec2 foot{centre.x + toFoot.x * std::cos(a) - toFoot.y * std::sin(a),
+                         centre.y + toFoot.x * std::sin(a) + toFoot.y * std::cos(a)};
+    EXPECT_NEAR(foot.x, rect->x + rect->width / 2, 0.5f);
+    EXPECT_NEAR(foot.y, rect->y, 0.5f);
   }
 }
 
