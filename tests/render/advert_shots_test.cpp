@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_picture.h"
 #include "engine/adverts.h"
 #include "engine/audio_backend.h"
 #include "engine/gl_offscreen.h"
@@ -26,30 +27,6 @@ using namespace eng::adverts;
 // Large enough for the title and the countdown to be read on the stored pictures.
 constexpr int kWidth = 640, kHeight = 360;
 constexpr float kInterstitialSeconds = 2, kRewardedSeconds = 3;
-
-struct Difference {
-  double mean = 0;  // over every colour channel, 0..255
-  int off = 0;      // pixels with a channel off by more than kOffLevel
-};
-constexpr int kOffLevel = 24;
-
-Difference Compare(const eng::Texture& a, const eng::Texture& b) {
-  Difference d;
-  const auto& pa = a.Pixels();
-  const auto& pb = b.Pixels();
-  long total = 0;
-  for (size_t i = 0; i + 3 < pa.size(); i += 4) {
-    int worst = 0;
-    for (size_t c = 0; c < 3; ++c) {
-      const int diff = std::abs(static_cast<int>(pa[i + c]) - static_cast<int>(pb[i + c]));
-      total += diff;
-      worst = std::max(worst, diff);
-    }
-    if (worst > kOffLevel) ++d.off;
-  }
-  d.mean = static_cast<double>(total) / static_cast<double>(pa.size() / 4 * 3);
-  return d;
-}
 
 struct Moment {
   const char* picture;  // the stored picture's name
@@ -150,28 +127,10 @@ private:
 };
 
 void MatchesStoredPicture(const eng::Texture& actual, const std::string& name) {
-  const fs::path golden = fs::path(__FILE__).parent_path() / "golden" / "adverts" / (name + ".png");
-  const fs::path outDir = fs::path(ZEV_TEST_BINARY_DIR) / "advert-shots";
-  if (const char* update = std::getenv("ZEV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    fs::create_directories(golden.parent_path());
-    ASSERT_TRUE(actual.SavePng(golden.string()));
-    return;
-  }
-  fs::create_directories(outDir);
-  const fs::path actualPath = outDir / (name + ".actual.png");
-  eng::Texture expected;
-  if (!fs::exists(golden) || !expected.LoadPngFile(golden.string())) {
-    actual.SavePng(actualPath.string());
-    FAIL() << "no reference picture " << golden << "; this run's is " << actualPath;
-  }
-  ASSERT_EQ(expected.Width(), actual.Width());
-  ASSERT_EQ(expected.Height(), actual.Height());
-  const Difference d = Compare(actual, expected);
   // Text edges and gradients shift a level here and there between drivers; a missing picture,
   // title or button changes thousands of pixels.
-  const bool ok = d.mean <= 1.5 && d.off <= kWidth * kHeight / 400;
-  if (!ok) actual.SavePng(actualPath.string());
-  EXPECT_TRUE(ok) << name << ": mean difference " << d.mean << ", " << d.off << " pixels off; see " << actualPath;
+  rendertest::ExpectMatchesGolden(actual, "adverts/" + name, "advert-shots",
+                                  {.mean = 1.5, .offLevel = 24, .offPixels = kWidth * kHeight / 400});
 }
 
 TEST_P(AdvertShots, MatchesItsPicturesAsItCountsDownAndOffersClose) {

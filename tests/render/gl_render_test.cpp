@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "golden_picture.h"
 #include "engine/gl_offscreen.h"
 #include "engine/texture.h"
 #include "render_fixture.h"
@@ -109,68 +110,11 @@ private:
   std::vector<std::unique_ptr<eng::Material>> materials_;
 };
 
-struct Difference {
-  double mean = 0;   // over every channel, 0..255
-  int max = 0;       // largest channel difference of any pixel
-  int changed = 0;   // pixels with a channel off by more than kChangedLevel
-};
-constexpr int kChangedLevel = 12;
-
-Difference Compare(const eng::Texture& a, const eng::Texture& b, eng::Texture* heat) {
-  Difference d;
-  const std::vector<uint8_t>& pa = a.Pixels();
-  const std::vector<uint8_t>& pb = b.Pixels();
-  if (heat) heat->Resize(a.Width(), a.Height());
-  long total = 0;
-  for (size_t i = 0; i + 3 < pa.size(); i += 4) {
-    int worst = 0;
-    for (size_t c = 0; c < 3; ++c) {
-      const int diff = std::abs(static_cast<int>(pa[i + c]) - static_cast<int>(pb[i + c]));
-      total += diff;
-      worst = std::max(worst, diff);
-    }
-    d.max = std::max(d.max, worst);
-    if (worst > kChangedLevel) ++d.changed;
-    if (heat) {
-      const int p = static_cast<int>(i / 4);
-      const uint8_t v = static_cast<uint8_t>(std::min(255, worst * 4));
-      heat->SetPixel32(p % a.Width(), p / a.Width(), {v, v, v, 255});
-    }
-  }
-  d.mean = static_cast<double>(total) / static_cast<double>(pa.size() / 4 * 3);
-  return d;
-}
-
-/// Compares with tests/render/golden/<name>.png. On a mismatch the picture and a map of the
-/// difference are written under the build folder; ZEV_UPDATE_GOLDEN=1 rewrites the reference.
+/// Compares with tests/render/golden/<name>.png. Rasterisers differ by a level here and there,
+/// and may move an edge pixel; a real change (a lost shadow, a hard edge for a soft one, a shifted
+/// letter) moves a patch of pixels.
 void ExpectMatchesGolden(const eng::Texture& actual, const std::string& name) {
-  const fs::path golden = fs::path(__FILE__).parent_path() / "golden" / (name + ".png");
-  const fs::path outDir = fs::path(ZEV_TEST_BINARY_DIR) / "render-screenshots";
-  if (const char* update = std::getenv("ZEV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    ASSERT_TRUE(actual.SavePng(golden.string()));
-    return;
-  }
-  eng::Texture expected;
-  const bool have = fs::exists(golden) && expected.LoadPngFile(golden.string());
-  fs::create_directories(outDir);
-  const fs::path actualPath = outDir / (name + ".actual.png");
-  if (!have) {
-    actual.SavePng(actualPath.string());
-    FAIL() << "no reference picture " << golden << "; this run's is " << actualPath;
-  }
-  ASSERT_EQ(expected.Width(), actual.Width());
-  ASSERT_EQ(expected.Height(), actual.Height());
-  eng::Texture heat;
-  const Difference d = Compare(actual, expected, &heat);
-  // Rasterisers differ by a level here and there, and may move an edge pixel; a real change
-  // (a lost shadow, a hard edge for a soft one, a shifted letter) moves a patch of pixels.
-  const bool ok = d.mean <= 0.25 && d.changed <= 12;
-  if (!ok) {
-    actual.SavePng(actualPath.string());
-    heat.SavePng((outDir / (name + ".diff.png")).string());
-  }
-  EXPECT_TRUE(ok) << name << ": mean difference " << d.mean << ", largest " << d.max << ", " << d.changed
-                  << " pixels changed; see " << actualPath;
+  rendertest::ExpectMatchesGolden(actual, name, "render-screenshots", {.mean = 0.25, .offLevel = 12, .offPixels = 12});
 }
 
 TEST_F(GlRender, ReferenceSceneMatchesItsPicture) {
@@ -284,7 +228,7 @@ TEST_F(GlRender, ScreenCaptureWritesThePictureWithTheOverlay) {
   ASSERT_TRUE(written);
   eng::Texture file;
   ASSERT_TRUE(file.LoadPngFile(path));
-  const Difference d = Compare(file, *Screen(), nullptr);
+  const rendertest::PictureDifference d = rendertest::ComparePictures(file, *Screen(), 12);
   EXPECT_EQ(d.max, 0);
   // The panel's centre shows the overlay's blue over the scene.
   const Color c = file.GetPixel(254, 32);

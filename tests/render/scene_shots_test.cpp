@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "golden_picture.h"
 #include "core/PlayerInfo.h"
 #include "engine/audio_backend.h"
 #include "engine/gl_offscreen.h"
@@ -36,30 +37,6 @@ struct Shot {
 };
 
 void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
-
-struct Difference {
-  double mean = 0;  // over every colour channel, 0..255
-  int off = 0;      // pixels with a channel off by more than kOffLevel
-};
-constexpr int kOffLevel = 24;
-
-Difference Compare(const eng::Texture& a, const eng::Texture& b) {
-  Difference d;
-  const auto& pa = a.Pixels();
-  const auto& pb = b.Pixels();
-  long total = 0;
-  for (size_t i = 0; i + 3 < pa.size(); i += 4) {
-    int worst = 0;
-    for (size_t c = 0; c < 3; ++c) {
-      const int diff = std::abs(static_cast<int>(pa[i + c]) - static_cast<int>(pb[i + c]));
-      total += diff;
-      worst = std::max(worst, diff);
-    }
-    if (worst > kOffLevel) ++d.off;
-  }
-  d.mean = static_cast<double>(total) / static_cast<double>(pa.size() / 4 * 3);
-  return d;
-}
 
 class SceneShots : public ::testing::TestWithParam<Shot> {
 protected:
@@ -120,27 +97,10 @@ TEST_P(SceneShots, MatchesItsPicture) {
   ASSERT_EQ(actual.Width(), kWidth);
   ASSERT_EQ(actual.Height(), kHeight);
 
-  const fs::path golden = fs::path(__FILE__).parent_path() / "golden" / "scenes" / (std::string(shot.name) + ".png");
-  const fs::path outDir = fs::path(ZEV_TEST_BINARY_DIR) / "scene-shots";
-  if (const char* update = std::getenv("ZEV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    ASSERT_TRUE(actual.SavePng(golden.string()));
-    return;
-  }
-  fs::create_directories(outDir);
-  const fs::path actualPath = outDir / (std::string(shot.name) + ".actual.png");
-  eng::Texture expected;
-  if (!fs::exists(golden) || !expected.LoadPngFile(golden.string())) {
-    actual.SavePng(actualPath.string());
-    FAIL() << "no reference picture " << golden << "; this run's is " << actualPath;
-  }
-  ASSERT_EQ(expected.Width(), actual.Width());
-  ASSERT_EQ(expected.Height(), actual.Height());
-  const Difference d = Compare(actual, expected);
   // Soft shadows, fog and the sky shift a level here and there between drivers and builds; a
   // lost car, a missing road or a moved camera changes a patch of hundreds of pixels.
-  const bool ok = d.mean <= 1.5 && d.off <= kWidth * kHeight / 200;
-  if (!ok) actual.SavePng(actualPath.string());
-  EXPECT_TRUE(ok) << shot.name << ": mean difference " << d.mean << ", " << d.off << " pixels off; see " << actualPath;
+  rendertest::ExpectMatchesGolden(actual, std::string("scenes/") + shot.name, "scene-shots",
+                                  {.mean = 1.5, .offLevel = 24, .offPixels = kWidth * kHeight / 200});
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SceneShots,
