@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <random>
 
 #include "ads/AdsManager.h"
@@ -347,10 +346,11 @@ eng::Routine GameController3::CheckInternetConnection() {
     eng::log::Warning("Connection check: no probe address in the game's settings; counted as no connection");
     co_await eng::Wait::NextFrame();
   } else {
-    auto request = std::make_shared<eng::WebRequest>(connectionProbeAddress, connectionProbeTimeout);
-    co_await eng::Wait::Until([request] { return request->IsDone(); });
-    ok = request->Success();
-    if (!ok) eng::log::Info("Connection check: " + request->Error());
+    // Held in the routine's own frame: the wait's check is dropped with the routine, never later.
+    eng::WebRequest request(connectionProbeAddress, connectionProbeTimeout);
+    co_await eng::Wait::Until([&request] { return request.IsDone(); });
+    ok = request.Success();
+    if (!ok) eng::log::Info("Connection check: " + request.Error());
   }
   checking_ = false;
   if (GuiController3* gui = guiCtrl.get()) Show(ok ? gui->noVideoDialog : gui->noConnectionDialog, true);
