@@ -145,9 +145,11 @@ void GameController3::SetPlayerCar(eng::SceneObject* newCar) {
 }
 
 void GameController3::OnFrame() {
-  // While an advert is on screen the back key belongs to it (skip or close), not to the pause menu.
-  if (World().Single<eng::Input>().GetKeyDown(eng::Key::Escape) && !eng::adverts::ServiceOf(World()).Network().Showing())
-    SetPause();
+  const eng::Input& in = World().Single<eng::Input>();
+  // While an advert is on screen the keys belong to it (the back key skips or closes it).
+  const bool advertShown = eng::adverts::ServiceOf(World()).Network().Showing() != nullptr;
+  if (in.GetKeyDown(eng::Key::Escape) && !advertShown) SetPause();
+  if (!advertShown && !isPause) HudKeys(in);
   if (GuiController3* gui = guiCtrl.get()) {
     CarController* c = carController_.get();
     Show(gui->resetBtn, c && c->Speed() < 1);
@@ -160,6 +162,19 @@ void GameController3::OnFrame() {
     }
     helpWasShown_ = helpShown;
   }
+}
+
+void GameController3::HudKeys(const eng::Input& in) {
+  // A keyboard's stand-ins for the HUD's buttons: C camera, L high beam, Z / X / V left, hazard,
+  // right, R reverse or drive (the D / R button), H horn while held.
+  if (in.GetKeyDown(eng::Key::C)) OnBtnChangeCam();
+  if (in.GetKeyDown(eng::Key::L)) OnBtnFrontLight();
+  if (in.GetKeyDown(eng::Key::Z)) OnBtnLeftLight();
+  if (in.GetKeyDown(eng::Key::X)) OnBtnEmergency();
+  if (in.GetKeyDown(eng::Key::V)) OnBtnRightLight();
+  if (in.GetKeyDown(eng::Key::R)) OnBtnChangeGear(carController_ && carController_->CurrentGear() < 0 ? 1 : -1);
+  if (in.GetKeyDown(eng::Key::H)) OnBtnHorn();
+  if (in.GetKeyUp(eng::Key::H)) OnBtnHornUp();
 }
 
 void GameController3::OnDisable() {
@@ -230,10 +245,12 @@ void GameController3::OnBtnSirene() {
 
 void GameController3::OnBtnChangeGear(int32_t gear) {
   CarController* c = carController_.get();
-  if (!c || c->CurrentGear() != 0) return;
-  if (gear == -1)
+  if (!c) return;
+  // Reverse is taken from first gear; drive from first gear or from reverse, for without the way
+  // back from reverse a manual-gearbox player would be left reversing for good.
+  if (gear == -1 && c->CurrentGear() == 0)
     c->ChangeGear(-1);
-  else if (gear == 1)
+  else if (gear == 1 && (c->CurrentGear() == 0 || c->CurrentGear() == -1))
     c->ChangeGear(0);
 }
 

@@ -18,6 +18,9 @@ class CarController;
 class GuiController3;
 class VehicleCamera;
 class ContentSettings;
+namespace eng {
+class Input;
+}
 
 /// Sits on the level's main object (tagged "MAIN") beside GuiController3. The settings dialog's
 /// toggles reach it as the scene's session sink. Times in seconds; speeds in km/h.
@@ -100,6 +103,7 @@ private:
   void OnPlayerWatchedRewardVideo();
   void UpdateHands();
   void Leave(int32_t scene);
+  void HudKeys(const eng::Input& in);
   eng::Routine SirenRoutine(float seconds);
   eng::Routine CheckInternetConnection();
 

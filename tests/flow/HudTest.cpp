@@ -301,6 +301,10 @@ TEST_F(HudTest, ManualGearboxShowsTheGearButtonsAndTheyShiftTheCar) {
   EXPECT_EQ(session->carController()->CurrentGear(), -1);
   Run("step 1");
   EXPECT_EQ(gui->btnGears->sprite, gui->reverseGearSprite);
+  Run("click /Canvas/Controls/Gears/Drive");
+  Run("wait 1");
+  EXPECT_EQ(session->carController()->CurrentGear(), 0);
+  EXPECT_EQ(gui->btnGears->sprite, gui->driveGearSprite);
 }
 
 /// Each catalogue car, spawned in the first level: the parts the HUD's buttons and the driver's

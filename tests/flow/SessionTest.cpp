@@ -169,6 +169,7 @@ struct IndicatorCase {
 };
 
 class IndicatorButtonsTest : public SessionTest, public ::testing::WithParamInterface<IndicatorCase> {};
+using Mode = CarController::IndicatorMode;
 
 TEST_P(IndicatorButtonsTest, EachButtonTogglesItsModeAgainstOff) {
   GameController3& session = StartLevel();
@@ -176,7 +177,6 @@ TEST_P(IndicatorButtonsTest, EachButtonTogglesItsModeAgainstOff) {
   EXPECT_EQ(session.carController()->GetIndicatorMode(), GetParam().expected);
 }
 
-using Mode = CarController::IndicatorMode;
 INSTANTIATE_TEST_SUITE_P(
     Session, IndicatorButtonsTest,
     ::testing::Values(IndicatorCase{"RightTwiceIsOff", {"OnBtnRightLight", "OnBtnRightLight"}, Mode::Off},
@@ -186,6 +186,35 @@ INSTANTIATE_TEST_SUITE_P(
                       IndicatorCase{"RightReplacesLeft", {"OnBtnLeftLight", "OnBtnRightLight"}, Mode::Right},
                       IndicatorCase{"LeftOverHazard", {"OnBtnEmergency", "OnBtnLeftLight"}, Mode::Left}),
     CaseName());
+
+TEST_F(SessionTest, KeysStandInForTheHudButtons) {
+  GameController3& session = StartLevel();
+  CarController& car = *session.carController();
+  VehicleCamera& cam = *runtime->FindFirst<VehicleCamera>();
+  eng::Input& in = runtime->Single<eng::Input>();
+  auto tap = [&](eng::Key k) {
+    in.SetKey(k, true);
+    Frames(1);
+    in.BeginFrame();
+    in.SetKey(k, false);
+    Frames(1);
+    in.BeginFrame();
+  };
+  tap(eng::Key::C);
+  EXPECT_EQ(cam.GetCameraMode(), VehicleCamera::CameraMode::FPS);
+  tap(eng::Key::L);
+  EXPECT_TRUE(car.HighBeam());
+  tap(eng::Key::Z);
+  EXPECT_EQ(car.GetIndicatorMode(), Mode::Left);
+  tap(eng::Key::X);
+  EXPECT_EQ(car.GetIndicatorMode(), Mode::All);
+  tap(eng::Key::V);
+  EXPECT_EQ(car.GetIndicatorMode(), Mode::Right);
+  // Paused, the keys do nothing but Escape.
+  session.SetPause();
+  tap(eng::Key::L);
+  EXPECT_TRUE(car.HighBeam());
+}
 
 TEST_F(SessionTest, EscapeTwiceReturnsToFullSpeedAndTheHudFollows) {
   StartLevel();
@@ -251,7 +280,7 @@ TEST_F(SessionTest, SettingsCallsFromTheDialog) {
   EXPECT_FALSE(At("/Canvas/Gears").ActiveSelf());
 }
 
-TEST_F(SessionTest, GearButtonsActOnlyFromFirstGear) {
+TEST_F(SessionTest, GearButtonsTakeReverseFromFirstGearAndDriveBack) {
   GameController3& session = StartLevel();
   CarController& car = *session.carController();
   session.OnBtnChangeGear(2);  // not a gear button's value
@@ -260,9 +289,20 @@ TEST_F(SessionTest, GearButtonsActOnlyFromFirstGear) {
   session.OnBtnChangeGear(-1);
   RunFor(1);
   EXPECT_EQ(car.CurrentGear(), -1);
-  session.OnBtnChangeGear(1);  // only from first gear
+  session.OnBtnChangeGear(-1);  // already there
   RunFor(1);
   EXPECT_EQ(car.CurrentGear(), -1);
+  session.OnBtnChangeGear(1);  // the way back from reverse
+  RunFor(1);
+  EXPECT_EQ(car.CurrentGear(), 0);
+  // From a higher forward gear neither button acts.
+  car.automaticGearbox = false;  // or it would change down again at a standstill
+  car.ChangeGear(2);
+  RunFor(1);
+  session.OnBtnChangeGear(-1);
+  session.OnBtnChangeGear(1);
+  RunFor(1);
+  EXPECT_EQ(car.CurrentGear(), 2);
 }
 
 TEST_F(SessionTest, ResetIsRateLimitedByRealTime) {
