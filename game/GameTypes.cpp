@@ -15,7 +15,6 @@
 #include "engine/runtime.h"
 #include "flow/GameController3.h"
 #include "flow/GuiController3.h"
-#include "flow/LevelPlaceholder.h"
 #include "missions/Mission.h"
 #include "flow/MenuControllers.h"
 #include "flow/SceneFlow.h"
@@ -217,7 +216,6 @@ void RegisterGameTypes() {
   eng::RegisterType<ShopController>();
   eng::RegisterType<MarketObject>();
   eng::RegisterType<GarageLobby>();
-  eng::RegisterType<LevelPlaceholder>();
   eng::RegisterType<GameController3>();
   eng::RegisterType<GuiController3>();
   eng::RegisterType<ToggleHands>();
