@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "golden_picture.h"
+#include "offscreen_game.h"
 #include "engine/adverts.h"
 #include "engine/audio_backend.h"
 #include "engine/gl_offscreen.h"
@@ -43,43 +44,12 @@ struct AdvertShot {
 
 void PrintTo(const AdvertShot& s, std::ostream* os) { *os << s.name; }
 
-class AdvertShots : public ::testing::TestWithParam<AdvertShot> {
+class AdvertShots : public rendertest::OffscreenGameTest, public ::testing::WithParamInterface<AdvertShot> {
 protected:
-  void SetUp() override {
-    eng::log::SetEcho(false);
-    std::string error;
-    context_ = eng::OffscreenGlContext::Create(&error);
-    if (!context_) GTEST_SKIP() << "no windowless OpenGL context: " << error;
-  }
-  void TearDown() override {
-    if (host_) {
-      eng::ui::SetTextMeasure(host_->World(), nullptr);
-      eng::UninstallRenderer(host_->World());
-    }
-    host_.reset();
-  }
-
   /// The game booted on its content and settled in the menu, the GL renderer drawing to an
   /// offscreen screen and measuring the interface's text as it draws it.
   void BootInMenu() {
-    host_ = std::make_unique<GameHost>(HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}});
-    host_->Clock().Set(eng::kUnixEpochTicks + 20'000 * 24 * eng::kTicksPerHour);
-    std::string error, glError;
-    const bool booted = host_->Boot(error, [&](eng::Runtime& rt) {
-      eng::GlRendererConfig config;
-      config.loadProc = &eng::OffscreenGlContext::GetProcAddress;
-      config.drawableSize = [] { return eng::Vec2{kWidth, kHeight}; };
-      config.offscreen = true;
-      auto renderer = eng::CreateGlRenderer(config, &glError);
-      if (renderer) {
-        eng::Renderer* raw = renderer.get();
-        eng::InstallRenderer(rt, std::move(renderer));
-        eng::ui::SetTextMeasure(rt, std::shared_ptr<const eng::TextMeasure>(&raw->Measure(), [](const eng::TextMeasure*) {}));
-      }
-      eng::audio::InstallNull(rt);
-    });
-    ASSERT_TRUE(booted) << error;
-    ASSERT_NE(eng::InstalledRenderer(host_->World()), nullptr) << glError;
+    ASSERT_NO_FATAL_FAILURE(BootOffscreen(kWidth, kHeight, true));
     eng::Runtime& rt = host_->World();
     rt.Single<eng::Input>().SetScreenSize({kWidth, kHeight});  // what a window would report
     ASSERT_TRUE(rt.LoadScene("Menu"));
@@ -120,10 +90,6 @@ protected:
     return got;
   }
 
-  std::unique_ptr<GameHost> host_;
-
-private:
-  std::unique_ptr<eng::OffscreenGlContext> context_;
 };
 
 void MatchesStoredPicture(const eng::Texture& actual, const std::string& name) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "golden_picture.h"
+#include "offscreen_game.h"
 #include "core/PlayerInfo.h"
 #include "engine/audio_backend.h"
 #include "engine/gl_offscreen.h"
@@ -38,41 +39,10 @@ struct Shot {
 
 void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
 
-class SceneShots : public ::testing::TestWithParam<Shot> {
+class SceneShots : public rendertest::OffscreenGameTest, public ::testing::WithParamInterface<Shot> {
 protected:
-  void SetUp() override {
-    eng::log::SetEcho(false);
-    std::string error;
-    context_ = eng::OffscreenGlContext::Create(&error);
-    if (!context_) GTEST_SKIP() << "no windowless OpenGL context: " << error;
-  }
-  void TearDown() override {
-    if (host_) eng::UninstallRenderer(host_->World());
-    host_.reset();
-  }
-
   /// The game booted on its content with the GL renderer drawing to a 320×180 offscreen screen.
-  void Boot() {
-    host_ = std::make_unique<GameHost>(HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}});
-    host_->Clock().Set(eng::kUnixEpochTicks + 20'000 * 24 * eng::kTicksPerHour);
-    std::string error, glError;
-    const bool booted = host_->Boot(error, [&](eng::Runtime& rt) {
-      eng::GlRendererConfig config;
-      config.loadProc = &eng::OffscreenGlContext::GetProcAddress;
-      config.drawableSize = [] { return eng::Vec2{kWidth, kHeight}; };
-      config.offscreen = true;
-      auto renderer = eng::CreateGlRenderer(config, &glError);
-      if (renderer) eng::InstallRenderer(rt, std::move(renderer));
-      eng::audio::InstallNull(rt);
-    });
-    ASSERT_TRUE(booted) << error;
-    ASSERT_NE(eng::InstalledRenderer(host_->World()), nullptr) << glError;
-  }
-
-  std::unique_ptr<GameHost> host_;
-
-private:
-  std::unique_ptr<eng::OffscreenGlContext> context_;
+  void Boot() { BootOffscreen(kWidth, kHeight, false); }
 };
 
 TEST_P(SceneShots, MatchesItsPicture) {
