@@ -133,6 +133,28 @@ TOWN_STARTS = [(LANE, 0, -30, 0), (30, 0, -LANE, 90), (-LANE, 0, 30, 180), (-30,
 TM = {}
 
 
+def lake_warning():
+    """The spur ends in the lake: amber beacons blink at the top of the boat ramp, a flashing light
+    over them, and a warning sign lights up while the player drives down the spur."""
+    root = '/LevelWorld/LakeWarning'
+    ramp_top = LAKE[1] + 2.5
+    kids = []
+    for i, z in enumerate((-5.2, 5.2)):
+        lamp = obj('Lamp', [0, 1.3, 0], comps=[shape('box', size=[0.32, 0.32, 0.32]), rend(TM['amber'], shadows=False)])
+        kids.append(obj('Beacon%d' % i, [ramp_top, KERB_TOP, z],
+                        comps=[comp('Povorot', speed=0.45, target='%s/Beacon%d/Lamp' % (root, i))],
+                        children=[box('Post', [0, 0.6, 0], [0.12, 1.2, 0.12], TM['metal']), lamp]))
+    kids.append(obj('Flash', [ramp_top, 2.2, 0], comps=[comp('Light', type=2, color=[1, 0.6, 0.12, 1], intensity=1.6, range=14),
+                                                         comp('LightBlinker', duration=0.45)]))
+    glow = obj('Glow', [0, 2.3, 0.05], comps=[shape('box', size=[1.5, 0.75, 0.02]), rend(TM['amber'], shadows=False)])
+    sign = obj('Sign', [ramp_top + 14, KERB_TOP, -6.2], [0, 90, 0],
+               children=[box('Post', [0, 1.15, 0], [0.14, 2.3, 0.14], TM['metal']),
+                         box('Board', [0, 2.3, 0], [1.7, 0.9, 0.08], TM['warnBoard']), glow])
+    zone = obj('Approach', [ramp_top + 16, 1.5, 0], comps=[box_collider([26, 3, 9], trigger=True),
+                                                            comp('TriggeredObject', triggeredObjects=['%s/Sign/Glow' % root])])
+    return obj('LakeWarning', children=kids + [sign, zone])
+
+
 def town_materials():
     TM['marking'] = mat('World/PumpMarking', 'Standard', [0.95, 0.75, 0.15, 1], {'_Glossiness': 0.2}, [0.35, 0.25, 0.02, 1])
     TM['lampGlow'] = mat('World/LampGlow', 'Standard', [1, 0.9, 0.7, 1], None, [1.6, 1.3, 0.8, 1])
@@ -144,6 +166,8 @@ def town_materials():
     TM['pump'] = mat('World/Pump', 'Standard', [0.88, 0.4, 0.14, 1], {'_Glossiness': 0.4})
     TM['siren'] = mat('World/SirenOrb', 'Standard', [0.2, 0.4, 1, 1], {'_Glossiness': 0.8}, [0.4, 0.8, 2.0, 1])
     TM['line'] = mat('World/LaneLine', 'Standard', [0.95, 0.9, 0.72, 1], {'_Glossiness': 0.2}, [0.12, 0.11, 0.08, 1])
+    TM['amber'] = mat('World/AmberGlow', 'Standard', [1, 0.62, 0.1, 1], None, [1.8, 0.9, 0.1, 1])
+    TM['warnBoard'] = mat('World/WarningBoard', 'Standard', [0.95, 0.78, 0.12, 1], {'_Glossiness': 0.3})
     TM['lakeBed'] = mat('World/LakeBed', 'Standard', [0.36, 0.33, 0.24, 1], {'_Glossiness': 0.05})
     TM['tyre'] = 'Materials/Cars/Tyre'
     TM['rim'] = 'Materials/Cars/Rim'
@@ -579,7 +603,7 @@ def town_world():
             obj('Buildings', children=block_buildings(rng)),
             obj('Trees', children=town_trees(rng)),
             obj('Outskirts', children=outskirts(rng)),
-            street_lamps(lamp, lamp_flicker), traffic_lights(signal), gas_stations(station), lake(), turn_signal_zones()]
+            street_lamps(lamp, lamp_flicker), traffic_lights(signal), gas_stations(station), lake(), lake_warning(), turn_signal_zones()]
     e = env(root, SKY['city'], [0.45, 0.42, 0.42, 1], ([0.72, 0.66, 0.6, 1], 0.006), shadow_distance=45)
     world = obj(root, comps=[e], children=kids)
     return [world, world_camera(), traffic(cars)] + siren_pickup() + [obj('Missions'), music()]
