@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/EConstants.h"
+#include "core/Utilities.h"
 #include "engine/audio.h"
 #include "engine/runtime.h"
 
@@ -34,8 +35,7 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 }
 
 bool LayerCounts(uint32_t mask, const eng::Collider& collider) {
-  const int layer = collider.Owner().Layer();
-  return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0;
+  return Utilities::IsMaskContainsLayer(static_cast<int32_t>(mask), collider.Owner().Layer());
 }
 
 }  // namespace hazard

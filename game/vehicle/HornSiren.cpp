@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "core/Utilities.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
@@ -218,8 +219,7 @@ void SirenSphere::OnStart() {
 }
 
 void SirenSphere::OnTriggerEnter(eng::Collider& other) {
-  const int layer = other.Owner().Layer();
-  if (layer < 0 || layer > 31 || (collisionMask & (1u << layer)) == 0) return;
+  if (!Utilities::IsMaskContainsLayer(static_cast<int32_t>(collisionMask), other.Owner().Layer())) return;
   Owner().SetActive(false);
   if (GameController3* session = World().FindFirst<GameController3>())
     session->SirenTaked(availableMinutes * 60.0f);

@@ -89,15 +89,17 @@ protected:
   }
   GuiController3& Gui() { return *runtime->FindFirst<GuiController3>(); }
   eng::SceneObject& At(const std::string& path) { return *runtime->FindByPath(path); }
-  void PressEscape() {
+  /// A key pressed for one frame and let go the next, as the host's input would see it.
+  void Tap(eng::Key key) {
     eng::Input& in = runtime->Single<eng::Input>();
-    in.SetKey(eng::Key::Escape, true);
+    in.SetKey(key, true);
     Frames(1);
     in.BeginFrame();
-    in.SetKey(eng::Key::Escape, false);
+    in.SetKey(key, false);
     Frames(1);
     in.BeginFrame();
   }
+  void PressEscape() { Tap(eng::Key::Escape); }
 };
 
 struct SpawnCase {
@@ -191,28 +193,19 @@ TEST_F(SessionTest, KeysStandInForTheHudButtons) {
   GameController3& session = StartLevel();
   CarController& car = *session.carController();
   VehicleCamera& cam = *runtime->FindFirst<VehicleCamera>();
-  eng::Input& in = runtime->Single<eng::Input>();
-  auto tap = [&](eng::Key k) {
-    in.SetKey(k, true);
-    Frames(1);
-    in.BeginFrame();
-    in.SetKey(k, false);
-    Frames(1);
-    in.BeginFrame();
-  };
-  tap(eng::Key::C);
+  Tap(eng::Key::C);
   EXPECT_EQ(cam.GetCameraMode(), VehicleCamera::CameraMode::FPS);
-  tap(eng::Key::L);
+  Tap(eng::Key::L);
   EXPECT_TRUE(car.HighBeam());
-  tap(eng::Key::Z);
+  Tap(eng::Key::Z);
   EXPECT_EQ(car.GetIndicatorMode(), Mode::Left);
-  tap(eng::Key::X);
+  Tap(eng::Key::X);
   EXPECT_EQ(car.GetIndicatorMode(), Mode::All);
-  tap(eng::Key::V);
+  Tap(eng::Key::V);
   EXPECT_EQ(car.GetIndicatorMode(), Mode::Right);
   // Paused, the keys do nothing but Escape.
   session.SetPause();
-  tap(eng::Key::L);
+  Tap(eng::Key::L);
   EXPECT_TRUE(car.HighBeam());
 }
 
