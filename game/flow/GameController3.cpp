@@ -119,7 +119,7 @@ void GameController3::InitializePlayer(eng::Vec3 position, eng::Quat rotation, b
   }
   // Re-placed while disabled so a body set up at the model's own pose starts where it belongs.
   copy->SetActive(false);
-  copy->SetTag("Player");  // pumps, poles and zones know the player's car by it
+  copy->SetTag(EConstants::PLAYER_TAG);  // pumps, poles and zones know the player's car by it
   copy->SetPosition(position);
   copy->SetRotation(rotation);
   copy->SetActive(true);
