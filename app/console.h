@@ -1,7 +1,9 @@
 // The automation console: one command per line in, one line of JSON out. See docs/CONSOLE.md.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/log.h"
@@ -23,6 +25,22 @@ public:
     bool quoted = false;
   };
   static bool Split(const std::string& line, std::vector<Word>& words, std::string& error);
+
+  /// What a command's handler works on: the game and the console's own state (console.cpp).
+  struct Context;
+  /// Runs one command; `words` start with the command's name. Returns the answer's value, or
+  /// throws the command's error (see console.cpp) for an error answer.
+  using Handler = eng::Json (*)(Context& context, const std::vector<Word>& words);
+  /// One row of the command table: `help` prints name, usage and description; the line's first
+  /// word picks the row whose name it is.
+  struct Command {
+    std::string_view name;
+    std::string_view usage;        // every form of the command on one line, e.g. "step <frames> [fps]"
+    std::string_view description;  // one line
+    Handler run;
+  };
+  /// Every command, in the order `help` lists them.
+  static std::span<const Command> Commands();
 
 private:
   eng::Json Run(const std::vector<Word>& words);

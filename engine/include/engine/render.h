@@ -200,6 +200,10 @@ std::unique_ptr<Renderer> CreateGlRenderer(const GlRendererConfig& config, std::
 /// the render types. The runtime keeps it until UninstallRenderer or its own end.
 void InstallRenderer(Runtime& runtime, std::unique_ptr<Renderer> renderer);
 void UninstallRenderer(Runtime& runtime);
+/// Puts `backend` in place of the installed back-end for the frames to come and hands back the one
+/// it replaces; what the front end knows (which renderers are visible) and captures asked for stay.
+/// With no renderer installed it installs `backend` and returns null.
+std::unique_ptr<Renderer> SwapRendererBackend(Runtime& runtime, std::unique_ptr<Renderer> backend);
 /// Null when none is installed.
 Renderer* InstalledRenderer(Runtime& runtime);
 /// The counts of the last frame rendered, front end and back-end together.

@@ -69,6 +69,12 @@ public:
   };
   void AddCapture(Capture c) { captures_.push_back(std::move(c)); }
   Renderer& Backend() { return *backend_; }
+  std::unique_ptr<Renderer> Swap(std::unique_ptr<Renderer> backend) {
+    // A frame begun on the old back-end is not ended on the new one.
+    begun_ = false;
+    backend_.swap(backend);
+    return backend;
+  }
   const RenderStats& Last() const { return last_; }
 
 private:
@@ -139,6 +145,16 @@ void InstallRenderer(Runtime& runtime, std::unique_ptr<Renderer> renderer) {
 }
 
 void UninstallRenderer(Runtime& runtime) { runtime.Single<RenderHost>().system.reset(); }
+
+std::unique_ptr<Renderer> SwapRendererBackend(Runtime& runtime, std::unique_ptr<Renderer> backend) {
+  RenderHost& host = runtime.Single<RenderHost>();
+  ENG_CHECK(backend, return nullptr, "SwapRendererBackend: no back-end given; the installed one stays");
+  if (!host.system) {
+    InstallRenderer(runtime, std::move(backend));
+    return nullptr;
+  }
+  return host.system->Swap(std::move(backend));
+}
 
 Renderer* InstalledRenderer(Runtime& runtime) {
   RenderHost& host = runtime.Single<RenderHost>();

@@ -214,7 +214,13 @@ bool Texture::SavePng(const std::string& path) const {
     return false;
   }
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return static_cast<bool>(out);
+  // Closed here so a write that fails only as the buffer goes out (a full disk) counts as failed.
+  out.close();
+  if (out.fail()) {
+    log::Error("Texture: could not write all of " + path);
+    return false;
+  }
+  return true;
 }
 
 void RenderTexture::Describe(TypeBuilder<RenderTexture>& t) {
