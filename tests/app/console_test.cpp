@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/physics.h"
 #include "engine/ui.h"
 #include "game_host.h"
 
@@ -278,6 +279,119 @@ TEST_F(ConsoleTest, LogGivesEachLineOnce) {
             R"({"ok":true,"value":[{"level":"info","message":"laps is a Int32 array"},)"
             R"({"level":"error","message":"laps is not a boolean array"}]})");
   EXPECT_EQ(console->Handle("log"), R"({"ok":true,"value":[]})");
+}
+
+TEST_F(ConsoleTest, HelpListsEveryCommandOfTheTable) {
+  const Json all = Json::parse(console->Handle("help"));
+  ASSERT_TRUE(all.value("ok", false)) << all;
+  const std::span<const Console::Command> table = Console::Commands();
+  ASSERT_EQ(all["value"].size(), table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Console::Command& c = table[i];
+    SCOPED_TRACE(std::string(c.name));
+    const Json row = {{"name", c.name}, {"usage", c.usage}, {"description", c.description}};
+    EXPECT_EQ(all["value"][i], row);
+    EXPECT_EQ(Json::parse(console->Handle("help " + std::string(c.name)))["value"], row);
+    // Every form in the usage line starts with the command's own name.
+    EXPECT_EQ(std::string(c.usage).rfind(std::string(c.name), 0), 0u);
+    EXPECT_FALSE(c.description.empty());
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(c.name, table[j].name) << "two rows of one name";
+  }
+  const Exchange refused[] = {
+      {"help frob", R"({"ok":false,"error":"unknown command frob"})"},
+      {"help step wait", R"({"ok":false,"error":"usage: help [command]"})"},
+  };
+  Expect(refused);
+}
+
+TEST(ConsoleDocs, DescribeEveryCommandOfTheTable) {
+  const fs::path doc = fs::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "CONSOLE.md";
+  std::ifstream in(doc);
+  ASSERT_TRUE(in) << doc;
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const Console::Command& c : Console::Commands())
+    EXPECT_NE(text.str().find("`" + std::string(c.name)), std::string::npos) << c.name << " is not in " << doc;
+}
+
+/// The real game with a crate of its own: a dynamic body on a box, drifting without gravity.
+class ConsolePoseTest : public ConsoleTest {
+protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    eng::SceneObject& crate = host.World().CreateObject("Crate");
+    crate.SetPosition({0, 20, 0});
+    crate.Add<eng::BoxCollider>();
+    body = &crate.Add<eng::RigidBody>();
+    body->useGravity = false;
+    host.Step(1);  // the world takes the body in
+    body->SetVelocity({1, 0, 0});
+  }
+  eng::RigidBody* body = nullptr;
+};
+
+TEST_F(ConsolePoseTest, SetThenReadBackMovesTheBodyAndKeepsItsVelocity) {
+  const Exchange exchanges[] = {
+      {"pose /Crate [5,2,-3] [0,1,0,0]", R"({"ok":true,"value":{"position":[5.0,2.0,-3.0],"rotation":[0.0,1.0,0.0,0.0]}})"},
+      {"pose /Crate", R"({"ok":true,"value":{"position":[5.0,2.0,-3.0],"rotation":[0.0,1.0,0.0,0.0]}})"},
+  };
+  Expect(exchanges);
+  // The simulation agrees before any step: its centre of mass is where the object now is.
+  const eng::Vec3 centre = body->WorldCenterOfMass();
+  EXPECT_NEAR(centre.x, 5, 1e-4);
+  EXPECT_NEAR(centre.y, 2, 1e-4);
+  EXPECT_NEAR(centre.z, -3, 1e-4);
+  EXPECT_NEAR(body->Velocity().x, 1, 1e-4);
+  // A step carries it on from there rather than putting it back.
+  host.Step(6);
+  const eng::Vec3 after = body->Owner().Position();
+  EXPECT_NEAR(after.x, 5.1, 0.02);
+  EXPECT_NEAR(after.y, 2, 1e-3);
+  EXPECT_NEAR(after.z, -3, 1e-3);
+  EXPECT_NEAR(std::abs(body->Owner().Rotation().y), 1, 1e-4);
+}
+
+TEST_F(ConsolePoseTest, AChildIsPlacedInWorldSpaceAndARotationIsNormalised) {
+  eng::SceneObject& lid = host.World().CreateObject("Lid", &body->Owner());
+  lid.SetLocalPosition({0, 1, 0});
+  ASSERT_EQ(console->Handle("pose /Crate [10,0,0] [0,0,0,1]"),
+            R"({"ok":true,"value":{"position":[10.0,0.0,0.0],"rotation":[0.0,0.0,0.0,1.0]}})");
+  EXPECT_EQ(console->Handle("pose /Crate/Lid"), R"({"ok":true,"value":{"position":[10.0,1.0,0.0],"rotation":[0.0,0.0,0.0,1.0]}})");
+  EXPECT_EQ(console->Handle("pose /Crate/Lid [0,0,0] [0,0,0,2]"),
+            R"({"ok":true,"value":{"position":[0.0,0.0,0.0],"rotation":[0.0,0.0,0.0,1.0]}})");
+  const eng::Vec3 local = lid.LocalPosition();
+  EXPECT_NEAR(local.x, -10, 1e-4);
+  EXPECT_NEAR(local.y, 0, 1e-4);
+}
+
+TEST_F(ConsolePoseTest, RefusesBadArgumentsAndMovesNothing) {
+  const Exchange exchanges[] = {
+      {"pose", R"({"ok":false,"error":"usage: pose <path> | pose <path> [x,y,z] [x,y,z,w]"})"},
+      {"pose /Crate [1,2,3]", R"({"ok":false,"error":"usage: pose <path> | pose <path> [x,y,z] [x,y,z,w]"})"},
+      {"pose /Crate [1,2,3] [0,0,0,1] more", R"({"ok":false,"error":"usage: pose <path> | pose <path> [x,y,z] [x,y,z,w]"})"},
+      {"pose /Nope", R"({"ok":false,"error":"no object at /Nope"})"},
+      {"pose /Nope [1,2,3] [0,0,0,1]", R"({"ok":false,"error":"no object at /Nope"})"},
+      {"pose /Crate [1,2] [0,0,0,1]", R"({"ok":false,"error":"pose: expected a position [x,y,z], got [1,2]"})"},
+      {"pose /Crate [1,2,x] [0,0,0,1]", R"({"ok":false,"error":"pose: expected a position [x,y,z], got [1,2,x]"})"},
+      {R"(pose /Crate "[1,2,3]" [0,0,0,1])", R"({"ok":false,"error":"pose: expected a position [x,y,z], got [1,2,3]"})"},
+      {"pose /Crate [1,2,1e999] [0,0,0,1]", R"({"ok":false,"error":"pose: expected a position [x,y,z], got [1,2,1e999]"})"},
+      {"pose /Crate [1,2,3] [0,0,1]", R"({"ok":false,"error":"pose: expected a rotation [x,y,z,w], got [0,0,1]"})"},
+      {"pose /Crate [1,2,3] [0,0,0,0]", R"({"ok":false,"error":"pose: the rotation [x,y,z,w] must not be all zeros"})"},
+      {"pose /Crate", R"({"ok":true,"value":{"position":[0.0,20.0,0.0],"rotation":[0.0,0.0,0.0,1.0]}})"},
+  };
+  Expect(exchanges);
+}
+
+TEST_F(ConsoleTest, ShotRefusesBadArgumentsBeforeRunningAFrame) {
+  const int64_t frames = host.Frames();
+  const Exchange exchanges[] = {
+      {"shot", R"({"ok":false,"error":"usage: shot <file.png>"})"},
+      {"shot a.png b.png", R"({"ok":false,"error":"usage: shot <file.png>"})"},
+      {"shot picture.jpg", R"({"ok":false,"error":"shot: the file name must end in .png, got \"picture.jpg\""})"},
+      {"shot .png", R"({"ok":false,"error":"shot: the file name must end in .png, got \".png\""})"},
+  };
+  Expect(exchanges);
+  EXPECT_EQ(host.Frames(), frames);
 }
 
 TEST(ConsoleSplit, SplitsWordsAndDecodesQuotedOnes) {
