@@ -104,9 +104,7 @@ void RenderFrontend::Build(Runtime& rt, Vec2 screen, std::vector<ViewData>& view
   for (size_t i = 0; i < cams.size(); ++i) BuildView(rt, *cams[i], screen, views[i], stats);
 }
 
-void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& view, RenderStats& stats) {
-  render::Registry& reg = render::RegistryOf(rt);
-  const RenderSettings& settings = rt.Single<RenderSettings>();
+void RenderFrontend::SetUpCamera(Runtime& rt, Camera& cam, Vec2 screen, const RenderSettings& settings, ViewData& view) {
   view = ViewData{};
   view.camera = &cam;
   RenderTexture* target = cam.targetTexture.get();
@@ -139,10 +137,13 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
   if (view.clear == CameraClear::Skybox && settings.skybox) view.sky = settings.skybox.get();
   for (PostEffect* p : cam.Owner().GetAll<PostEffect>())
     if (p->ActiveAndEnabled()) view.saturation = p->saturation;
+}
 
-  Light* anyDirectional = nullptr;
-  Light* sun = FindSun(reg, settings, &anyDirectional);
-  Light* skySun = sun ? sun : anyDirectional;
+namespace {
+
+/// Where sunlight comes from (the sun, else any directional light), and the sky that reflections
+/// without a cube see, painted from the sky material or the background.
+void SetSunAndReflections(const Light* skySun, ViewData& view) {
   if (skySun) {
     view.sunDirection = skySun->Owner().Forward().Normalized();
     view.sunColor = Scaled(skySun->color, skySun->intensity);
@@ -150,7 +151,6 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
     view.sunDirection = Vec3{0.3f, -1, 0.5f}.Normalized();
     view.sunColor = Color::Black();
   }
-  // Reflections without a cube see a sky painted from the sky material or the background.
   if (view.sky) {
     const Color tint = view.sky->GetColor("_SkyTint", {0.5f, 0.5f, 0.5f, 1});
     const float exposure = view.sky->GetFloat("_Exposure", 1.3f);
@@ -161,10 +161,39 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
     view.reflectZenith = view.reflectHorizon = view.background;
     view.reflectGround = Scaled(view.background, 0.5f);
   }
+}
+
+}  // namespace
+
+void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& view, RenderStats& stats) {
+  render::Registry& reg = render::RegistryOf(rt);
+  const RenderSettings& settings = rt.Single<RenderSettings>();
+  SetUpCamera(rt, cam, screen, settings, view);
+  Light* anyDirectional = nullptr;
+  Light* sun = FindSun(reg, settings, &anyDirectional);
+  SetSunAndReflections(sun ? sun : anyDirectional, view);
 
   const Frustum frustum = Frustum::FromMatrix(view.viewProjection);
+  GatherLights(reg, frustum, sun, view);
+  ListVisible(cam, frustum, view, stats);
+  SortOpaque(view, std::max(cam.farClipPlane, 1e-3f));
+  std::stable_sort(view.transparent.begin(), view.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.queue != b.queue) return a.queue < b.queue;
+    return a.distance > b.distance;
+  });
 
-  // Lights: directional ones first (the sun before them), then the nearest to the camera.
+  // The sun's shadow, fitted to the part of this view that shadows reach.
+  if (sun && cam.renderShadows && settings.shadowDistance > 0) {
+    FitShadow(cam, view, *sun, settings, view.shadow);
+    for (size_t li = 0; li < view.lights.size(); ++li)
+      if (view.lights[li].castsShadow) view.shadow.lightIndex = static_cast<int>(li);
+    if (view.shadow.lightIndex < 0) view.shadow.enabled = false;
+    stats.shadowCasters += static_cast<int>(view.shadow.casters.size());
+  }
+  AddProjectors(reg, view);
+}
+
+void RenderFrontend::GatherLights(const render::Registry& reg, const Frustum& frustum, const Light* sun, ViewData& view) {
   struct Candidate {
     Light* light;
     float order;
@@ -183,7 +212,7 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
   }
   std::stable_sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
   if (cands.size() > static_cast<size_t>(kMaxLightsPerView)) cands.resize(kMaxLightsPerView);
-  std::vector<uint32_t> lightMasks;
+  lightMasks_.clear();
   for (const Candidate& c : cands) {
     const Light& l = *c.light;
     LightData d;
@@ -197,14 +226,13 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
     d.cosInner = std::cos(half * 0.8f);
     d.castsShadow = &l == sun;
     view.lights.push_back(d);
-    lightMasks.push_back(l.cullingMask);
+    lightMasks_.push_back(l.cullingMask);
   }
+}
 
-  // Objects in the view: culling mask, per-layer distance, then the frustum.
+void RenderFrontend::ListVisible(const Camera& cam, const Frustum& frustum, ViewData& view, RenderStats& stats) {
   const Vec3 forward = cam.Owner().Forward();
-  const float farPlane = std::max(cam.farClipPlane, 1e-3f);
-  std::vector<DrawItem>& opaque = scratch_;
-  opaque.clear();
+  scratch_.clear();
   opaqueEntries_.clear();
   view.transparent.clear();
   int visible = 0, culled = 0;
@@ -224,8 +252,6 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
     }
     ++visible;
     e.seen = true;
-    const auto& mats = e.renderer->SharedMaterials();
-    const size_t subCount = e.mesh->SubMeshCount();
     DrawItem item;
     item.mesh = e.mesh;
     item.renderer = e.renderer;
@@ -233,58 +259,67 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
     item.distance = (centre - view.position).Dot(forward);
     item.receiveShadows = e.renderer->receiveShadows;
     item.mirrored = e.mirrored;
-    // Lights are picked once per object; the light masks filter by its layer.
-    item.lightCount = 0;
-    {
-      struct Pick {
-        float d;
-        uint8_t i;
-      };
-      Pick picks[kMaxLightsPerView];
-      int n = 0;
-      for (size_t li = 0; li < view.lights.size(); ++li) {
-        if (!InMask(lightMasks[li], e.layer)) continue;
-        const LightData& l = view.lights[li];
-        float d = 0;
-        if (l.type != LightType::Directional) {
-          d = DistanceToBox(l.position, e.bounds);
-          if (d > l.range) continue;
-        } else {
-          d = -1.0f + static_cast<float>(li) * 1e-3f;  // directional first, in view order
-        }
-        picks[n++] = {d, static_cast<uint8_t>(li)};
-      }
-      if (n > kMaxLightsPerObject) {
-        std::partial_sort(picks, picks + kMaxLightsPerObject, picks + n, [](const Pick& a, const Pick& b) { return a.d < b.d; });
-        n = kMaxLightsPerObject;
-      }
-      for (int k = 0; k < n; ++k) item.lights[k] = picks[k].i;
-      // In view order, so that objects lit by the same lights share a draw.
-      std::sort(item.lights, item.lights + n);
-      item.lightCount = static_cast<uint8_t>(n);
-    }
-    for (size_t s = 0; s < subCount; ++s) {
-      const Material* m = s < mats.size() ? mats[s].get() : (mats.empty() ? nullptr : mats.back().get());
-      if (!m) m = &defaultMaterial_;
-      const MaterialKey& key = KeyOf(m);
-      item.subMesh = static_cast<uint32_t>(s);
-      item.material = m;
-      item.shaderIndex = key.shaderIndex;
-      item.queue = key.queue;
-      if (key.queue >= kQueueTransparentFrom) {
-        view.transparent.push_back(item);
-      } else {
-        opaque.push_back(item);
-        opaqueEntries_.push_back(static_cast<uint32_t>(ei));
-      }
-    }
+    PickLights(view, e, item);
+    ListSubMeshes(e, static_cast<uint32_t>(ei), item, view);
   }
   stats.visibleRenderers += visible;
   stats.culledRenderers += culled;
+}
 
-  // Opaque: queue, then shader and material (fewer state changes), then mesh and sub-mesh
-  // (instanced together), then front to back. Materials and meshes rank by their nearest use, so the groups themselves
-  // also run front to back.
+void RenderFrontend::PickLights(const ViewData& view, const Entry& e, DrawItem& item) const {
+  struct Pick {
+    float d;
+    uint8_t i;
+  };
+  Pick picks[kMaxLightsPerView];
+  int n = 0;
+  for (size_t li = 0; li < view.lights.size(); ++li) {
+    if (!InMask(lightMasks_[li], e.layer)) continue;
+    const LightData& l = view.lights[li];
+    float d = 0;
+    if (l.type != LightType::Directional) {
+      d = DistanceToBox(l.position, e.bounds);
+      if (d > l.range) continue;
+    } else {
+      d = -1.0f + static_cast<float>(li) * 1e-3f;  // directional first, in view order
+    }
+    picks[n++] = {d, static_cast<uint8_t>(li)};
+  }
+  if (n > kMaxLightsPerObject) {
+    std::partial_sort(picks, picks + kMaxLightsPerObject, picks + n, [](const Pick& a, const Pick& b) { return a.d < b.d; });
+    n = kMaxLightsPerObject;
+  }
+  for (int k = 0; k < n; ++k) item.lights[k] = picks[k].i;
+  // In view order, so that objects lit by the same lights share a draw.
+  std::sort(item.lights, item.lights + n);
+  item.lightCount = static_cast<uint8_t>(n);
+}
+
+void RenderFrontend::ListSubMeshes(const Entry& e, uint32_t entry, DrawItem& item, ViewData& view) {
+  const auto& mats = e.renderer->SharedMaterials();
+  const size_t subCount = e.mesh->SubMeshCount();
+  for (size_t s = 0; s < subCount; ++s) {
+    const Material* m = s < mats.size() ? mats[s].get() : (mats.empty() ? nullptr : mats.back().get());
+    if (!m) m = &defaultMaterial_;
+    const MaterialKey& key = KeyOf(m);
+    item.subMesh = static_cast<uint32_t>(s);
+    item.material = m;
+    item.shaderIndex = key.shaderIndex;
+    item.queue = key.queue;
+    if (key.queue >= kQueueTransparentFrom) {
+      view.transparent.push_back(item);
+    } else {
+      scratch_.push_back(item);
+      opaqueEntries_.push_back(entry);
+    }
+  }
+}
+
+void RenderFrontend::SortOpaque(ViewData& view, float farPlane) {
+  // Queue, then shader and material (fewer state changes), then mesh and sub-mesh (instanced
+  // together), then front to back. Materials and meshes rank by their nearest use, so the groups
+  // themselves also run front to back.
+  const std::vector<DrawItem>& opaque = scratch_;
   byDepth_.resize(opaque.size());
   for (size_t i = 0; i < opaque.size(); ++i) byDepth_[i] = static_cast<uint32_t>(i);
   std::sort(byDepth_.begin(), byDepth_.end(), [&](uint32_t a, uint32_t b) { return opaque[a].distance < opaque[b].distance; });
@@ -305,26 +340,15 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
   std::sort(order_.begin(), order_.end());
   view.opaque.clear();
   view.opaque.reserve(opaque.size());
-  std::vector<uint32_t> sortedEntries;
-  sortedEntries.reserve(opaque.size());
+  sortedEntries_.clear();
+  sortedEntries_.reserve(opaque.size());
   for (const auto& [k, i] : order_) {
     view.opaque.push_back(opaque[i]);
-    sortedEntries.push_back(opaqueEntries_[i]);
+    sortedEntries_.push_back(opaqueEntries_[i]);
   }
-  std::stable_sort(view.transparent.begin(), view.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
-    if (a.queue != b.queue) return a.queue < b.queue;
-    return a.distance > b.distance;
-  });
+}
 
-  // The sun's shadow, fitted to the part of this view that shadows reach.
-  if (sun && cam.renderShadows && settings.shadowDistance > 0) {
-    FitShadow(cam, view, *sun, settings, view.shadow);
-    for (size_t li = 0; li < view.lights.size(); ++li)
-      if (view.lights[li].castsShadow) view.shadow.lightIndex = static_cast<int>(li);
-    if (view.shadow.lightIndex < 0) view.shadow.enabled = false;
-    stats.shadowCasters += static_cast<int>(view.shadow.casters.size());
-  }
-
+void RenderFrontend::AddProjectors(const render::Registry& reg, ViewData& view) const {
   // Projectors paint on the opaque surfaces inside their volume.
   for (Projector* p : reg.projectors) {
     if (!p->material) continue;
@@ -333,7 +357,7 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
     pd.viewProjection = p->ViewProjection();
     const Frustum pf = Frustum::FromMatrix(pd.viewProjection);
     for (size_t i = 0; i < view.opaque.size(); ++i) {
-      const Entry& e = entries_[sortedEntries[i]];
+      const Entry& e = entries_[sortedEntries_[i]];
       if (InMask(p->ignoreLayers, e.layer) || !pf.Intersects(e.bounds)) continue;
       pd.receivers.push_back(view.opaque[i]);
     }

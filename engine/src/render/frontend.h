@@ -11,6 +11,10 @@
 
 namespace eng {
 
+namespace render {
+struct Registry;
+}
+
 class RenderFrontend {
 public:
   RenderFrontend();
@@ -43,7 +47,21 @@ private:
   const Bounds& LocalBounds(const Mesh& mesh);
   const MaterialKey& KeyOf(const Material* m);
   void BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& view, RenderStats& stats);
+  /// The camera's viewport in pixels of its target (or the screen), its matrices, and the scene's
+  /// ambient light, fog and sky; the view starts afresh.
+  static void SetUpCamera(Runtime& rt, Camera& cam, Vec2 screen, const RenderSettings& settings, ViewData& view);
+  /// view.lights: directional ones first (the sun before them), then the nearest to the camera
+  /// whose reach meets the frustum, at most kMaxLightsPerView; lightMasks_ their culling masks.
+  void GatherLights(const render::Registry& reg, const Frustum& frustum, const Light* sun, ViewData& view);
+  /// What the camera sees (culling mask, per-layer distance, frustum), as one item per sub-mesh:
+  /// transparent ones into the view, opaque ones into scratch_ with their entries in opaqueEntries_.
+  void ListVisible(const Camera& cam, const Frustum& frustum, ViewData& view, RenderStats& stats);
+  /// Lights are picked once per object, nearest first; the light masks filter by its layer.
   void PickLights(const ViewData& view, const Entry& e, DrawItem& item) const;
+  void ListSubMeshes(const Entry& e, uint32_t entry, DrawItem& item, ViewData& view);
+  /// scratch_ into view.opaque in drawing order; sortedEntries_ the entry of each.
+  void SortOpaque(ViewData& view, float farPlane);
+  void AddProjectors(const render::Registry& reg, ViewData& view) const;
   void FitShadow(const Camera& cam, const ViewData& view, const Light& sun, const RenderSettings& settings, ShadowData& shadow);
 
   std::vector<Entry> entries_;
@@ -55,6 +73,8 @@ private:
   std::vector<std::pair<uint64_t, uint32_t>> order_;
   std::vector<DrawItem> scratch_;
   std::vector<uint32_t> opaqueEntries_;  // entry of each opaque item before sorting
+  std::vector<uint32_t> sortedEntries_;  // entry of each of the view's opaque items
+  std::vector<uint32_t> lightMasks_;     // culling mask of each of the view's lights
   std::unordered_set<std::string> unknownShaders_;  // warned about once each
   Material defaultMaterial_;
   size_t frame_ = 0;
