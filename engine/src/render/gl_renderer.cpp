@@ -244,6 +244,28 @@ private:
   void SetCull(GLenum face);  // 0: none
   void SetFrontFace(GLenum dir);
 
+  // The 2-D pass: the draw list into quads grouped by texture and clip, then drawn over the screen.
+  struct UiBatch {
+    GLuint texture;
+    Rect clip;
+    size_t firstQuad, quads;
+  };
+  /// The list's quads and letters into uiVertices_ and uiBatches_; false when the glyph atlas
+  /// filled up part way (the lists are then incomplete).
+  bool BuildOverlay(const DrawList& list);
+  /// Later quads go into a batch of this texture and clip (the last one when it matches).
+  void BeginUiBatch(GLuint texture, const Rect& clip);
+  /// One quad in screen pixels into the current batch; (cx, cy) is the centre its rounded-corner
+  /// shading measures from, `shape` that shading's half size, radius and text flag.
+  void AddUiQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color32 c, float cx, float cy,
+                 const float shape[4]);
+  void AddOverlayQuad(const DrawQuad& q);
+  /// False when a letter no longer fits in the glyph atlas.
+  bool AddOverlayText(const DrawText& t);
+  /// The vertices into their buffer, and enough quad indices for them.
+  void UploadOverlay();
+  void DrawOverlayBatches(Vec2 screen);
+
   GlRendererConfig config_;
   GlApi gl_;
   GpuProgram programs_[kProgramCount];
@@ -271,6 +293,7 @@ private:
   GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
   size_t uiQuadCapacity_ = 0;
   std::vector<UiVertex> uiVertices_;
+  std::vector<UiBatch> uiBatches_;
 
   // Current state.
   GpuProgram* program_ = nullptr;
@@ -1205,122 +1228,121 @@ void GlRenderer::DrawView(const ViewData& v) {
 
 void GlRenderer::DrawOverlay(const DrawList& list) {
   if (list.Commands().empty()) return;
-  const Vec2 screen = DrawableSize();
-  struct UiBatch {
-    GLuint texture;
-    Rect clip;
-    size_t firstQuad, quads;
-  };
-  std::vector<UiBatch> batches;
-  bool full = false;
-  auto build = [&] {
-    uiVertices_.clear();
-    batches.clear();
-    full = false;
-    auto begin = [&](GLuint tex, const Rect& clip) {
-      const size_t q = uiVertices_.size() / 4;
-      if (!batches.empty()) {
-        UiBatch& b = batches.back();
-        const bool sameClip = b.clip.x == clip.x && b.clip.y == clip.y && b.clip.width == clip.width && b.clip.height == clip.height;
-        if (b.texture == tex && sameClip) return;
-        if (b.quads == 0) {
-          b = {tex, clip, q, 0};
-          return;
-        }
-      }
-      batches.push_back({tex, clip, q, 0});
-    };
-    auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color32 c, float cx,
-                    float cy, const float shape[4]) {
-      const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1}, us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-      for (int i = 0; i < 4; ++i)
-        uiVertices_.push_back({xs[i], ys[i], us[i], vs[i], {c.r, c.g, c.b, c.a}, xs[i] - cx, ys[i] - cy,
-                               {shape[0], shape[1], shape[2], shape[3]}});
-      ++batches.back().quads;
-    };
-    for (const DrawList::Command& cmd : list.Commands()) {
-      if (cmd.kind == DrawList::Command::Kind::Quad) {
-        const DrawQuad& q = list.Quad(cmd.index);
-        const float fill = std::clamp(q.fillAmount, 0.0f, 1.0f);
-        if (fill <= 0 || q.rect.width <= 0 || q.rect.height <= 0) continue;
-        const Texture* picture = q.texture ? q.texture : q.texturePath.empty() ? nullptr : UiSprite(q.texturePath);
-        begin(TextureId(picture, DefaultTex::White), q.clip);
-        const float w = q.rect.width * fill;
-        const float radius = std::clamp(q.cornerRadius, 0.0f, 0.5f * std::min(q.rect.width, q.rect.height));
-        const float shape[4] = {q.rect.width * 0.5f, q.rect.height * 0.5f, radius, 0};
-        quad(q.rect.x, q.rect.y, q.rect.x + w, q.rect.y + q.rect.height, q.uv.x, q.uv.y, q.uv.x + q.uv.width * fill,
-             q.uv.y + q.uv.height, Color32::FromColor(q.color), q.rect.x + q.rect.width * 0.5f, q.rect.y + q.rect.height * 0.5f,
-             shape);
-        if (q.rotation != 0) {
-          // Turn the four corners just made about the pivot; the rounded-corner shading keeps its
-          // upright local coordinates.
-          const float rad = q.rotation * 0.0174532925f, c = std::cos(rad), sn = std::sin(rad);
-          const float px = q.rect.x + q.rect.width * q.pivot.x, py = q.rect.y + q.rect.height * q.pivot.y;
-          for (size_t i = uiVertices_.size() - 4; i < uiVertices_.size(); ++i) {
-            const float dx = uiVertices_[i].x - px, dy = uiVertices_[i].y - py;
-            uiVertices_[i].x = px + dx * c - dy * sn;
-            uiVertices_[i].y = py + dx * sn + dy * c;
-          }
-        }
-        continue;
-      }
-      const DrawText& t = list.Text(cmd.index);
-      if (t.text.empty() || t.size <= 0) continue;
-      const Font& font = t.bold ? *bold_ : *regular_;
-      const FontMetrics& fm = font.Metrics();
-      const std::vector<uint32_t> cps = DecodeUtf8(t.text);
-      const std::vector<TextLine> lines =
-          LayoutLines(cps, t.size, t.rect.width, fm, [&font](uint32_t c) { return font.Advance(c); });
-      const float scale = fm.Scale(t.size);
-      const float ppem = t.size * fm.unitsPerEm / fm.height;
-      const float top = BlockTop(t.rect, t.align, lines.size(), t.size);
-      const Color32 color = Color32::FromColor(t.color);
-      const float shape[4] = {0, 0, 0, 1};
-      begin(atlasTex_, t.clip);
-      for (size_t li = 0; li < lines.size(); ++li) {
-        const TextLine& line = lines[li];
-        const float baseline = std::round(top - static_cast<float>(li) * t.size - fm.ascender * scale);
-        float pen = LineLeft(t.rect, t.align, line.width);
-        for (size_t k = line.begin; k < line.end; ++k) {
-          const uint32_t cp = cps[k];
-          const GlyphAtlas::Glyph* g = atlas_.Get(gl_, atlasTex_, font, t.bold ? 1 : 0, cp, ppem);
-          if (!g) {
-            full = true;
-            return;
-          }
-          if (g->width > 0) {
-            const float x0 = std::round(pen) + static_cast<float>(g->left);
-            const float y1 = baseline + static_cast<float>(g->top);
-            quad(x0, y1 - static_cast<float>(g->height), x0 + static_cast<float>(g->width), y1, g->u0, g->v1, g->u1, g->v0, color,
-                 0, 0, shape);
-          }
-          pen += font.Advance(cp) * scale;
-        }
-      }
-    }
-  };
-  build();
-  if (full) {  // a frame with new sizes and letters: start the atlas over once
+  if (!BuildOverlay(list)) {  // a frame with new sizes and letters: start the atlas over once
     atlas_.Reset();
-    build();
-    if (full) log::Warning("Renderer: more glyphs in one frame than the text atlas holds; some text is missing");
+    if (!BuildOverlay(list)) log::Warning("Renderer: more glyphs in one frame than the text atlas holds; some text is missing");
   }
+  if (uiVertices_.empty()) return;
+  UploadOverlay();
+  DrawOverlayBatches(DrawableSize());
+}
+
+bool GlRenderer::BuildOverlay(const DrawList& list) {
+  uiVertices_.clear();
+  uiBatches_.clear();
+  for (const DrawList::Command& cmd : list.Commands()) {
+    if (cmd.kind == DrawList::Command::Kind::Quad) AddOverlayQuad(list.Quad(cmd.index));
+    else if (!AddOverlayText(list.Text(cmd.index))) return false;
+  }
+  return true;
+}
+
+void GlRenderer::BeginUiBatch(GLuint texture, const Rect& clip) {
+  const size_t q = uiVertices_.size() / 4;
+  if (!uiBatches_.empty()) {
+    UiBatch& b = uiBatches_.back();
+    const bool sameClip = b.clip.x == clip.x && b.clip.y == clip.y && b.clip.width == clip.width && b.clip.height == clip.height;
+    if (b.texture == texture && sameClip) return;
+    if (b.quads == 0) {
+      b = {texture, clip, q, 0};
+      return;
+    }
+  }
+  uiBatches_.push_back({texture, clip, q, 0});
+}
+
+void GlRenderer::AddUiQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color32 c, float cx,
+                           float cy, const float shape[4]) {
+  const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1}, us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+  for (int i = 0; i < 4; ++i)
+    uiVertices_.push_back({xs[i], ys[i], us[i], vs[i], {c.r, c.g, c.b, c.a}, xs[i] - cx, ys[i] - cy,
+                           {shape[0], shape[1], shape[2], shape[3]}});
+  ++uiBatches_.back().quads;
+}
+
+void GlRenderer::AddOverlayQuad(const DrawQuad& q) {
+  const float fill = std::clamp(q.fillAmount, 0.0f, 1.0f);
+  if (fill <= 0 || q.rect.width <= 0 || q.rect.height <= 0) return;
+  const Texture* picture = q.texture ? q.texture : q.texturePath.empty() ? nullptr : UiSprite(q.texturePath);
+  BeginUiBatch(TextureId(picture, DefaultTex::White), q.clip);
+  const float w = q.rect.width * fill;
+  const float radius = std::clamp(q.cornerRadius, 0.0f, 0.5f * std::min(q.rect.width, q.rect.height));
+  const float shape[4] = {q.rect.width * 0.5f, q.rect.height * 0.5f, radius, 0};
+  AddUiQuad(q.rect.x, q.rect.y, q.rect.x + w, q.rect.y + q.rect.height, q.uv.x, q.uv.y, q.uv.x + q.uv.width * fill,
+            q.uv.y + q.uv.height, Color32::FromColor(q.color), q.rect.x + q.rect.width * 0.5f, q.rect.y + q.rect.height * 0.5f,
+            shape);
+  if (q.rotation == 0) return;
+  // Turn the four corners just made about the pivot; the rounded-corner shading keeps its
+  // upright local coordinates.
+  const float rad = q.rotation * 0.0174532925f, c = std::cos(rad), sn = std::sin(rad);
+  const float px = q.rect.x + q.rect.width * q.pivot.x, py = q.rect.y + q.rect.height * q.pivot.y;
+  for (size_t i = uiVertices_.size() - 4; i < uiVertices_.size(); ++i) {
+    const float dx = uiVertices_[i].x - px, dy = uiVertices_[i].y - py;
+    uiVertices_[i].x = px + dx * c - dy * sn;
+    uiVertices_[i].y = py + dx * sn + dy * c;
+  }
+}
+
+bool GlRenderer::AddOverlayText(const DrawText& t) {
+  if (t.text.empty() || t.size <= 0) return true;
+  const Font& font = t.bold ? *bold_ : *regular_;
+  const FontMetrics& fm = font.Metrics();
+  const std::vector<uint32_t> cps = DecodeUtf8(t.text);
+  const std::vector<TextLine> lines = LayoutLines(cps, t.size, t.rect.width, fm, [&font](uint32_t c) { return font.Advance(c); });
+  const float scale = fm.Scale(t.size);
+  const float ppem = t.size * fm.unitsPerEm / fm.height;
+  const float top = BlockTop(t.rect, t.align, lines.size(), t.size);
+  const Color32 color = Color32::FromColor(t.color);
+  const float shape[4] = {0, 0, 0, 1};
+  BeginUiBatch(atlasTex_, t.clip);
+  for (size_t li = 0; li < lines.size(); ++li) {
+    const TextLine& line = lines[li];
+    const float baseline = std::round(top - static_cast<float>(li) * t.size - fm.ascender * scale);
+    float pen = LineLeft(t.rect, t.align, line.width);
+    for (size_t k = line.begin; k < line.end; ++k) {
+      const uint32_t cp = cps[k];
+      const GlyphAtlas::Glyph* g = atlas_.Get(gl_, atlasTex_, font, t.bold ? 1 : 0, cp, ppem);
+      if (!g) return false;
+      if (g->width > 0) {
+        const float x0 = std::round(pen) + static_cast<float>(g->left);
+        const float y1 = baseline + static_cast<float>(g->top);
+        AddUiQuad(x0, y1 - static_cast<float>(g->height), x0 + static_cast<float>(g->width), y1, g->u0, g->v1, g->u1, g->v0, color, 0,
+                  0, shape);
+      }
+      pen += font.Advance(cp) * scale;
+    }
+  }
+  return true;
+}
+
+void GlRenderer::UploadOverlay() {
   const size_t quads = uiVertices_.size() / 4;
-  if (quads == 0) return;
   gl_.BindVertexArray(uiVao_);
   vao_ = uiVao_;
   gl_.BindBuffer(GL_ARRAY_BUFFER, uiVbo_);
   gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)), uiVertices_.data(), GL_STREAM_DRAW);
-  if (quads > uiQuadCapacity_) {
-    uiQuadCapacity_ = std::max<size_t>(quads, 256) * 2;
-    std::vector<uint32_t> idx(uiQuadCapacity_ * 6);
-    for (size_t q = 0; q < uiQuadCapacity_; ++q) {
-      const uint32_t b = static_cast<uint32_t>(q * 4);
-      const uint32_t six[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
-      std::copy(six, six + 6, &idx[q * 6]);
-    }
-    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+  if (quads <= uiQuadCapacity_) return;
+  uiQuadCapacity_ = std::max<size_t>(quads, 256) * 2;
+  std::vector<uint32_t> idx(uiQuadCapacity_ * 6);
+  for (size_t q = 0; q < uiQuadCapacity_; ++q) {
+    const uint32_t b = static_cast<uint32_t>(q * 4);
+    const uint32_t six[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+    std::copy(six, six + 6, &idx[q * 6]);
   }
+  gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+}
+
+void GlRenderer::DrawOverlayBatches(Vec2 screen) {
   gl_.BindFramebuffer(GL_FRAMEBUFFER, ScreenFramebuffer());
   gl_.Viewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
   SetBlend(true);
@@ -1329,7 +1351,7 @@ void GlRenderer::DrawOverlay(const DrawList& list) {
   GpuProgram& p = programs_[static_cast<int>(Program::Ui)];
   Use(p);
   gl_.Uniform2f(p.screen, screen.x, screen.y);
-  for (const UiBatch& b : batches) {
+  for (const UiBatch& b : uiBatches_) {
     if (!b.quads) continue;
     if (b.clip.width > 0 && b.clip.height > 0) {
       gl_.Enable(GL_SCISSOR_TEST);
