@@ -376,142 +376,181 @@ bool UiPass::ProcessKeys(const Input& input) {
 
 // ---- drawing ----------------------------------------------------------------------------------
 
+namespace {
+
+/// The tint of the first live selectable on `o`; while it is pressed it shrinks `at` (the
+/// widget and everything on it) about the centre of `rect`.
+Color PressTint(SceneObject& o, const Rect& rect, Placement& at) {
+  for (const auto& comp : o.Components())
+    if (auto* s = Live<Selectable>(comp.get())) {
+      if (s->IsPressed() && s->IsInteractable() && s->pressedScale > 0) {
+        const Vec2 c = Centre(rect);
+        at.offset = at.offset + c * ((1 - s->pressedScale) * at.k);
+        at.k *= s->pressedScale;
+      }
+      return s->CurrentTint();
+    }
+  return Color::White();
+}
+
+/// Where one widget lands on screen, in pixels.
+struct WidgetFrame {
+  Rect r;           // its layout rectangle after the presses above, before any turn
+  Rect drawn;       // its graphics: centre moved by the turns (they are drawn turned by `rotation`)
+  Rect upright;     // its texts: centre moved by the ancestors' turns only, never turned
+  float rotation;   // degrees anticlockwise, its own turn and its ancestors'
+  float px;         // screen pixels per canvas unit here
+  Placement below;  // what its children start from
+};
+
+/// The widget's own turn about its pivot (a needle, a steering wheel) comes from its rotation
+/// about z; its graphics turn with it, then everything turns with the ancestors.
+WidgetFrame FrameOf(SceneObject& o, const Rect& rect, float scale, const Placement& at) {
+  WidgetFrame f;
+  f.r = at.Apply(rect);
+  f.px = scale * at.k;
+  float ownTurn = 0;
+  Vec2 pivotAt = Centre(f.r);
+  if (const Quat q = o.LocalRotation(); q.z != 0) {
+    const Vec3 across = q * Vec3{1, 0, 0};
+    ownTurn = std::atan2(across.y, across.x) * 57.2957795f;
+    if (const RectBox* box = o.Get<RectBox>()) pivotAt = {f.r.x + f.r.width * box->pivot.x, f.r.y + f.r.height * box->pivot.y};
+  }
+  const Vec2 ownCentre = ownTurn == 0 ? Centre(f.r) : Turned(Centre(f.r) - pivotAt, ownTurn) + pivotAt;
+  f.drawn = at.Moved(f.r, ownCentre);
+  f.upright = at.Moved(f.r, Centre(f.r));
+  f.rotation = at.turn + ownTurn;
+  f.below = at;
+  if (ownTurn != 0) {
+    f.below.turn = at.turn + ownTurn;
+    f.below.shift = Turned(pivotAt - Turned(pivotAt, ownTurn), at.turn) + at.shift;
+  }
+  return f;
+}
+
+void DrawImage(const Image& image, const WidgetFrame& f, const Color& tint, float alpha, DrawList& list) {
+  DrawQuad q;
+  q.rect = f.drawn;
+  q.color = Tinted(image.color, tint, alpha);
+  q.texturePath = image.sprite;
+  q.fillAmount = Clamp01(image.fillAmount);
+  q.cornerRadius = std::max(0.0f, image.cornerRadius * f.px);
+  // Turned images are drawn turned; presses still land on their upright rectangles.
+  q.rotation = f.rotation;
+  if (q.color.a > 0) list.Add(q);
+}
+
+void DrawRawImage(const RawImage& raw, const WidgetFrame& f, const Color& tint, float alpha, DrawList& list) {
+  DrawQuad q;
+  q.rect = f.drawn;
+  q.rotation = f.rotation;
+  q.color = Tinted(raw.color, tint, alpha);
+  q.texture = raw.textureObject.get();
+  if (!q.texture) q.texturePath = raw.texture;
+  q.uv = {raw.uvOffset.x, raw.uvOffset.y, raw.uvSize.x, raw.uvSize.y};
+  if (q.color.a > 0) list.Add(q);
+}
+
+void DrawTextWidget(const Text& text, const WidgetFrame& f, float alpha, const TextMeasure& measure, DrawList& list) {
+  if (text.text.empty()) return;
+  DrawText t;
+  t.rect = f.upright;
+  t.text = text.text;
+  t.size = static_cast<float>(text.fontSize) * f.px;
+  t.color = Tinted(text.color, Color::White(), alpha);
+  t.align = static_cast<TextAlign>(std::clamp(text.alignment, 0, 8));
+  t.bold = text.bold;
+  if (!text.wrap) {
+    // Widen the box along its alignment so the renderer's wrapping never triggers.
+    const float need = measure.Measure(text.text, t.size, 0, text.bold).x + 2;
+    if (need > f.r.width) {
+      const int column = text.alignment % 3;
+      t.rect.x -= column == 0 ? 0 : (column == 1 ? (need - f.r.width) / 2 : need - f.r.width);
+      t.rect.width = need;
+    }
+  }
+  if (t.color.a > 0) list.Add(t);
+}
+
+/// A frame `thickness` pixels wide, as far outside `around` as it is wide.
+void DrawSelectionFrame(const Rect& around, float thickness, const Color& color, DrawList& list) {
+  const float th = thickness, g = th;
+  const float x0 = around.x - g - th, y0 = around.y - g - th, w = around.width + 2 * (g + th), h = around.height + 2 * (g + th);
+  for (const Rect& edge : {Rect{x0, y0, w, th}, Rect{x0, y0 + h - th, w, th}, Rect{x0, y0 + th, th, h - 2 * th},
+                           Rect{x0 + w - th, y0 + th, th, h - 2 * th}}) {
+    DrawQuad q;
+    q.rect = edge;
+    q.color = color;
+    list.Add(q);
+  }
+}
+
+}  // namespace
+
+void UiPass::DrawField(InputField& field, const Rect& r, float px, float alpha, DrawList& list) const {
+  const TextMeasure& measure = Measure();
+  const float size = static_cast<float>(field.fontSize) * px;
+  const float pad = 8 * px;
+  const Rect area{r.x + pad, r.y, std::max(0.0f, r.width - 2 * pad), r.height};
+  const bool focused = field.hasFocus_;
+  const float caretX = focused ? measure.Measure(field.text.substr(0, std::min(field.caret_, field.text.size())), size, 0, false).x : 0;
+  // Keep the caret in view by shifting the text left.
+  if (!focused) field.scroll_ = 0;
+  else if (caretX - field.scroll_ > area.width) field.scroll_ = caretX - area.width;
+  else if (caretX < field.scroll_) field.scroll_ = caretX;
+  const bool empty = field.text.empty();
+  const std::string& shown = empty ? field.placeholder : field.text;
+  if (!shown.empty()) {
+    DrawText t;
+    t.text = shown;
+    t.size = size;
+    t.rect = {area.x - field.scroll_, r.y, std::max(area.width + field.scroll_, measure.Measure(shown, size, 0, false).x + 2), r.height};
+    t.color = Tinted(empty ? field.placeholderColor : field.textColor, Color::White(), alpha);
+    t.align = TextAlign::Left;
+    t.clip = area;
+    list.Add(t);
+  }
+  if (focused && std::fmod(runtime_->Time().unscaledTime - field.focusedAt_, 1.0) < 0.5) {
+    DrawQuad caret;
+    caret.rect = {area.x + caretX - field.scroll_, r.y + (r.height - size) / 2, std::max(1.0f, 2 * px), size};
+    caret.color = Tinted(field.caretColor, Color::White(), alpha);
+    list.Add(caret);
+  }
+}
+
 void UiPass::Draw(DrawList& list) const {
   const TextMeasure& measure = Measure();
   const int selected = selected_ ? NodeOf(&selected_->Owner()) : -1;
-  const double now = runtime_->Time().unscaledTime;
   std::vector<Placement> placed(nodes_.size());
   for (size_t i = 0; i < nodes_.size(); ++i) {
     const Node& n = nodes_[i];
     Placement at = n.parent >= 0 ? placed[static_cast<size_t>(n.parent)] : Placement{};
-    Color tint = Color::White();
     if (!n.ref) {
       placed[i] = at;
       continue;
     }
-    for (const auto& comp : n.object->Components())
-      if (auto* s = Live<Selectable>(comp.get())) {
-        tint = s->CurrentTint();
-        if (s->IsPressed() && s->IsInteractable() && s->pressedScale > 0) {
-          // Shrinks the widget and everything on it about its centre.
-          const Vec2 c = Centre(n.rect);
-          at.offset = at.offset + c * ((1 - s->pressedScale) * at.k);
-          at.k *= s->pressedScale;
-        }
-        break;
-      }
-    const Rect r = at.Apply(n.rect);  // before any turn
-    const float px = n.scale * at.k;  // screen pixels per canvas unit here
-    // The object's own turn about its pivot, degrees anticlockwise (a needle, a steering wheel).
-    float ownTurn = 0;
-    Vec2 pivotAt = Centre(r);
-    if (const Quat q = n.object->LocalRotation(); q.z != 0) {
-      const Vec3 across = q * Vec3{1, 0, 0};
-      ownTurn = std::atan2(across.y, across.x) * 57.2957795f;
-      if (const RectBox* box = n.object->Get<RectBox>()) pivotAt = {r.x + r.width * box->pivot.x, r.y + r.height * box->pivot.y};
-    }
-    // Its graphics turn with it about the pivot; then everything turns with the ancestors.
-    const Vec2 ownCentre = ownTurn == 0 ? Centre(r) : Turned(Centre(r) - pivotAt, ownTurn) + pivotAt;
-    const Rect drawn = at.Moved(r, ownCentre);
-    const Rect upright = at.Moved(r, Centre(r));  // texts stay upright
-    {
-      Placement below = at;
-      if (ownTurn != 0) {
-        below.turn = at.turn + ownTurn;
-        below.shift = Turned(pivotAt - Turned(pivotAt, ownTurn), at.turn) + at.shift;
-      }
-      placed[i] = below;
-    }
-
+    const Color tint = PressTint(*n.object, n.rect, at);
+    const WidgetFrame f = FrameOf(*n.object, n.rect, n.scale, at);
+    placed[i] = f.below;
     if (n.alpha > 0.001f) {
       for (const auto& comp : n.object->Components()) {
         Component* c = comp.get();
         if (auto* image = Live<Image>(c)) {
-          if (std::find(hiddenGraphics_.begin(), hiddenGraphics_.end(), image) != hiddenGraphics_.end()) continue;
-          DrawQuad q;
-          q.rect = drawn;
-          q.color = Tinted(image->color, tint, n.alpha);
-          q.texturePath = image->sprite;
-          q.fillAmount = Clamp01(image->fillAmount);
-          q.cornerRadius = std::max(0.0f, image->cornerRadius * px);
-          // Turned images are drawn turned; presses still land on their upright rectangles.
-          q.rotation = at.turn + ownTurn;
-          if (q.color.a > 0) list.Add(q);
+          if (std::find(hiddenGraphics_.begin(), hiddenGraphics_.end(), image) == hiddenGraphics_.end())
+            DrawImage(*image, f, tint, n.alpha, list);
         } else if (auto* raw = Live<RawImage>(c)) {
-          DrawQuad q;
-          q.rect = drawn;
-          q.rotation = at.turn + ownTurn;
-          q.color = Tinted(raw->color, tint, n.alpha);
-          q.texture = raw->textureObject.get();
-          if (!q.texture) q.texturePath = raw->texture;
-          q.uv = {raw->uvOffset.x, raw->uvOffset.y, raw->uvSize.x, raw->uvSize.y};
-          if (q.color.a > 0) list.Add(q);
+          DrawRawImage(*raw, f, tint, n.alpha, list);
         } else if (auto* text = Live<Text>(c)) {
-          if (text->text.empty()) continue;
-          DrawText t;
-          t.rect = upright;
-          t.text = text->text;
-          t.size = static_cast<float>(text->fontSize) * px;
-          t.color = Tinted(text->color, Color::White(), n.alpha);
-          t.align = static_cast<TextAlign>(std::clamp(text->alignment, 0, 8));
-          t.bold = text->bold;
-          if (!text->wrap) {
-            // Widen the box along its alignment so the renderer's wrapping never triggers.
-            const float need = measure.Measure(text->text, t.size, 0, text->bold).x + 2;
-            if (need > r.width) {
-              const int column = text->alignment % 3;
-              t.rect.x -= column == 0 ? 0 : (column == 1 ? (need - r.width) / 2 : need - r.width);
-              t.rect.width = need;
-            }
-          }
-          if (t.color.a > 0) list.Add(t);
+          DrawTextWidget(*text, f, n.alpha, measure, list);
         } else if (auto* field = Live<InputField>(c)) {
-          const float size = static_cast<float>(field->fontSize) * px;
-          const float pad = 8 * px;
-          const Rect area{r.x + pad, r.y, std::max(0.0f, r.width - 2 * pad), r.height};
-          const bool focused = field->hasFocus_;
-          const float caretX =
-              focused ? measure.Measure(field->text.substr(0, std::min(field->caret_, field->text.size())), size, 0, false).x : 0;
-          // Keep the caret in view by shifting the text left.
-          if (!focused) field->scroll_ = 0;
-          else if (caretX - field->scroll_ > area.width) field->scroll_ = caretX - area.width;
-          else if (caretX < field->scroll_) field->scroll_ = caretX;
-          const bool empty = field->text.empty();
-          const std::string& shown = empty ? field->placeholder : field->text;
-          if (!shown.empty()) {
-            DrawText t;
-            t.text = shown;
-            t.size = size;
-            t.rect = {area.x - field->scroll_, r.y,
-                      std::max(area.width + field->scroll_, measure.Measure(shown, size, 0, false).x + 2), r.height};
-            t.color = Tinted(empty ? field->placeholderColor : field->textColor, Color::White(), n.alpha);
-            t.align = TextAlign::Left;
-            t.clip = area;
-            list.Add(t);
-          }
-          if (focused && std::fmod(now - field->focusedAt_, 1.0) < 0.5) {
-            DrawQuad caret;
-            caret.rect = {area.x + caretX - field->scroll_, r.y + (r.height - size) / 2, std::max(1.0f, 2 * px), size};
-            caret.color = Tinted(field->caretColor, Color::White(), n.alpha);
-            list.Add(caret);
-          }
+          DrawField(*field, f.r, f.px, n.alpha, list);
         }
       }
     }
-
     // The selection frame goes over the selected widget and everything on it.
     if (selected >= 0 && i + 1 == nodes_[static_cast<size_t>(selected)].end) {
       const Node& s = nodes_[static_cast<size_t>(selected)];
-      const Rect sr = placed[static_cast<size_t>(selected)].Apply(s.rect);
-      const float th = selectionThickness * s.scale, g = th;
-      const float x0 = sr.x - g - th, y0 = sr.y - g - th, w = sr.width + 2 * (g + th), h = sr.height + 2 * (g + th);
-      for (const Rect& edge : {Rect{x0, y0, w, th}, Rect{x0, y0 + h - th, w, th}, Rect{x0, y0 + th, th, h - 2 * th},
-                               Rect{x0 + w - th, y0 + th, th, h - 2 * th}}) {
-        DrawQuad q;
-        q.rect = edge;
-        q.color = selectionColor;
-        list.Add(q);
-      }
+      DrawSelectionFrame(placed[static_cast<size_t>(selected)].Apply(s.rect), selectionThickness * s.scale, selectionColor, list);
     }
   }
 }

@@ -448,6 +448,8 @@ private:
   void PointerUp(Pointer& p);
   bool ProcessKeys(const Input& input);
   void Draw(DrawList& list) const;
+  /// An input field's text (scrolled to keep the caret in view) and blinking caret in `r`.
+  void DrawField(InputField& field, const Rect& r, float px, float alpha, DrawList& list) const;
   int NodeOf(const SceneObject* o) const;
 
   Runtime* runtime_ = nullptr;
