@@ -304,14 +304,42 @@ TEST_F(ConsoleTest, HelpListsEveryCommandOfTheTable) {
   Expect(refused);
 }
 
-TEST(ConsoleDocs, DescribeEveryCommandOfTheTable) {
+/// docs/CONSOLE.md as text.
+std::string ConsoleDoc() {
   const fs::path doc = fs::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "CONSOLE.md";
   std::ifstream in(doc);
-  ASSERT_TRUE(in) << doc;
+  EXPECT_TRUE(in) << doc;
   std::stringstream text;
   text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ConsoleDocs, DescribeEveryCommandOfTheTable) {
+  const std::string doc = ConsoleDoc();
   for (const Console::Command& c : Console::Commands())
-    EXPECT_NE(text.str().find("`" + std::string(c.name)), std::string::npos) << c.name << " is not in " << doc;
+    EXPECT_NE(doc.find("`" + std::string(c.name)), std::string::npos) << c.name << " is not in docs/CONSOLE.md";
+}
+
+// The document promises its examples give exactly the answers shown when run in order from a fresh
+// start. `shot` examples write outside the build tree and need OpenGL: the render tests cover them.
+TEST_F(ConsoleTest, TheDocumentedExamplesGiveTheirAnswers) {
+  std::istringstream doc(ConsoleDoc());
+  std::string line, sent;
+  int examples = 0;
+  while (std::getline(doc, line)) {
+    if (!sent.empty()) {
+      SCOPED_TRACE(sent);
+      ASSERT_EQ(line.rfind("    {", 0), 0u) << "an example line without its answer";
+      EXPECT_EQ(console->Handle(sent), line.substr(4));
+      ++examples;
+      sent.clear();
+    } else if (line.rfind("    > ", 0) == 0 && line.rfind("    > shot ", 0) != 0) {
+      sent = line.substr(6);
+    } else if (line.rfind("    > shot ", 0) == 0) {
+      std::getline(doc, line);  // its answer
+    }
+  }
+  EXPECT_GT(examples, 40);
 }
 
 /// The real game with a crate of its own: a dynamic body on a box, drifting without gravity.
