@@ -1,4 +1,4 @@
-// The automation console's commands.
+// The automation console: its words, its table of commands and each command's handler.
 #include "console.h"
 
 #include <charconv>
@@ -56,8 +56,9 @@ eng::Component& ComponentOf(eng::SceneObject& o, const std::string& type) {
 }
 
 /// Between `least` and `most` words, the command's own included; extra words are refused rather than
-/// dropped, so an unquoted text with spaces is not cut short without a word.
-void Need(const std::vector<Console::Word>& w, size_t least, const char* usage, size_t most = SIZE_MAX) {
+/// dropped, so an unquoted text with spaces is not cut short without a word. `usage` names the
+/// form of the command being read (`scene current`); Need below names the whole command.
+void NeedForm(const std::vector<Console::Word>& w, size_t least, const char* usage, size_t most = SIZE_MAX) {
   if (w.size() < least || w.size() > most) Fail(std::string("usage: ") + usage);
 }
 
@@ -140,10 +141,18 @@ using Context = Console::Context;
 
 const Console::Command& CommandNamed(const std::string& name);
 
+/// Refuses the line with the usage line of its command's row.
+[[noreturn]] void FailUsage(const Words& w) { Fail("usage: " + std::string(CommandNamed(w[0].text).usage)); }
+
+/// Between `least` and `most` words (as NeedForm), refused with the command's whole usage line.
+void Need(const Words& w, size_t least, size_t most = SIZE_MAX) {
+  if (w.size() < least || w.size() > most) FailUsage(w);
+}
+
 eng::Json CommandHelp(const Console::Command& c) { return {{"name", c.name}, {"usage", c.usage}, {"description", c.description}}; }
 
 eng::Json Help(Context&, const Words& w) {
-  Need(w, 1, "help [command]", 2);
+  Need(w, 1, 2);
   if (w.size() == 2) return CommandHelp(CommandNamed(w[1].text));
   eng::Json rows = eng::Json::array();
   for (const Console::Command& c : Console::Commands()) rows.push_back(CommandHelp(c));
@@ -151,7 +160,7 @@ eng::Json Help(Context&, const Words& w) {
 }
 
 eng::Json Quit(Context& cx, const Words& w) {
-  Need(w, 1, "quit", 1);
+  Need(w, 1, 1);
   cx.quit = true;
   return nullptr;
 }
@@ -171,13 +180,13 @@ eng::Json LoadScene(Context& cx, const Console::Word& which) {
 }
 
 eng::Json Scene(Context& cx, const Words& w) {
-  Need(w, 2, "scene load <number|name> | scene current");
+  Need(w, 2);
   if (w[1].text == "current") {
-    Need(w, 2, "scene current", 2);
+    NeedForm(w, 2, "scene current", 2);
     return SceneInfo(cx.host.World());
   }
-  if (w[1].text != "load") Fail("usage: scene load <number|name> | scene current");
-  Need(w, 3, "scene load <number|name>", 3);
+  if (w[1].text != "load") FailUsage(w);
+  NeedForm(w, 3, "scene load <number|name>", 3);
   return LoadScene(cx, w[2]);
 }
 
@@ -191,7 +200,7 @@ int64_t FramesAsked(const Words& w, double fps, int64_t most) {
 
 /// `step` and `wait`.
 eng::Json RunFrames(Context& cx, const Words& w) {
-  Need(w, 2, w[0].text == "step" ? "step <frames> [fps]" : "wait <seconds> [fps]", 3);
+  Need(w, 2, 3);
   const double fps = w.size() > 2 ? ParseNumber(w[2].text, "fps") : 60.0;
   // A frame longer than 1000 s would overflow the clock's ticks once many are run.
   if (fps < 0.001) Fail("fps must be at least 0.001");
@@ -203,7 +212,7 @@ eng::Json RunFrames(Context& cx, const Words& w) {
 }
 
 eng::Json Find(Context& cx, const Words& w) {
-  Need(w, 2, "find <ComponentType>", 2);
+  Need(w, 2, 2);
   const eng::TypeInfo* type = eng::types::Find(w[1].text);
   if (!type) Fail("unknown component type " + w[1].text);
   eng::Json paths = eng::Json::array();
@@ -217,7 +226,7 @@ eng::Json Find(Context& cx, const Words& w) {
 }
 
 eng::Json Objects(Context& cx, const Words& w) {
-  Need(w, 1, "objects [path]", 2);
+  Need(w, 1, 2);
   eng::Json paths = eng::Json::array();
   if (w.size() < 2) {
     for (eng::SceneObject* r : cx.host.World().Roots()) paths.push_back(r->Path());
@@ -228,12 +237,12 @@ eng::Json Objects(Context& cx, const Words& w) {
 }
 
 eng::Json Active(Context& cx, const Words& w) {
-  Need(w, 2, "active <path>", 2);
+  Need(w, 2, 2);
   return ObjectAt(cx.host, w[1].text).ActiveInHierarchy();
 }
 
 eng::Json TextOf(Context& cx, const Words& w) {
-  Need(w, 2, "text <path>", 2);
+  Need(w, 2, 2);
   eng::SceneObject& o = ObjectAt(cx.host, w[1].text);
   auto* t = o.Get<eng::ui::Text>();
   if (!t) Fail(o.Path() + " has no Text");
@@ -261,7 +270,7 @@ bool ReadNumbers(const Console::Word& word, size_t n, float* out) {
 /// A body the move carries is teleported with it: it keeps its velocity and spin, as it does
 /// whenever code moves a body's object.
 eng::Json Pose(Context& cx, const Words& w) {
-  if (w.size() != 2 && w.size() != 4) Fail("usage: pose <path> | pose <path> [x,y,z] [x,y,z,w]");
+  if (w.size() != 2) Need(w, 4, 4);
   eng::SceneObject& o = ObjectAt(cx.host, w[1].text);
   if (w.size() == 2) return PoseOf(o);
   float p[3], q[4];
@@ -280,7 +289,7 @@ eng::Json Pose(Context& cx, const Words& w) {
 }
 
 eng::Json Click(Context& cx, const Words& w) {
-  Need(w, 2, "click <path>", 2);
+  Need(w, 2, 2);
   eng::SceneObject& o = ObjectAt(cx.host, w[1].text);
   eng::ui::Selectable* s = o.Get<eng::ui::Button>();
   if (!s) s = o.Get<eng::ui::Toggle>();
@@ -296,7 +305,7 @@ eng::Json Click(Context& cx, const Words& w) {
 eng::Json Field(Context& cx, const Words& w) {
   const bool get = w[0].text == "get";
   const size_t n = get ? 4 : 5;
-  Need(w, n, get ? "get <path> <ComponentType> <field>" : "set <path> <ComponentType> <field> <json>", n);
+  Need(w, n, n);
   eng::Component& c = ComponentOf(ObjectAt(cx.host, w[1].text), w[2].text);
   const eng::TypeInfo* owner = nullptr;
   const eng::FieldInfo* f = c.Type().FindField(w[3].text, &owner);
@@ -310,7 +319,7 @@ eng::Json Field(Context& cx, const Words& w) {
 }
 
 eng::Json Call(Context& cx, const Words& w) {
-  Need(w, 4, "call <path> <ComponentType> <operation> [json args...]");
+  Need(w, 4);
   eng::Component& c = ComponentOf(ObjectAt(cx.host, w[1].text), w[2].text);
   const eng::Json args = ArgsFrom(w, 4);
   const eng::TypeInfo* owner = nullptr;
@@ -330,7 +339,7 @@ eng::Json Call(Context& cx, const Words& w) {
 }
 
 eng::Json Static(Context& cx, const Words& w) {
-  Need(w, 3, "static <Class> <operation> [json args...]");
+  Need(w, 3);
   const eng::Json args = ArgsFrom(w, 3);
   auto ops = eng::statics::Find(w[1].text, w[2].text);
   if (ops.empty()) Fail("no static operation " + w[1].text + "." + w[2].text);
@@ -348,14 +357,14 @@ eng::Json Static(Context& cx, const Words& w) {
 }
 
 eng::Json Clock(Context& cx, const Words& w) {
-  Need(w, 2, "clock get | clock set <ticks> | clock add <ticks>");
+  Need(w, 2);
   HostClock& clock = cx.host.Clock();
   if (w[1].text == "get") {
-    Need(w, 2, "clock get", 2);
+    NeedForm(w, 2, "clock get", 2);
     return clock.UtcNowTicks();
   }
-  if (w[1].text != "set" && w[1].text != "add") Fail("usage: clock get | clock set <ticks> | clock add <ticks>");
-  Need(w, 3, "clock set <ticks> | clock add <ticks>", 3);
+  if (w[1].text != "set" && w[1].text != "add") FailUsage(w);
+  NeedForm(w, 3, "clock set <ticks> | clock add <ticks>", 3);
   const int64_t ticks = ParseInt(w[2].text, "ticks");
   if (w[1].text == "set") {
     clock.Set(ticks);
@@ -376,7 +385,7 @@ eng::Json Prefs(Context& cx, const Words& w) {
 }
 
 eng::Json Log(Context& cx, const Words& w) {
-  Need(w, 1, "log", 1);
+  Need(w, 1, 1);
   eng::Json lines = eng::Json::array();
   for (const eng::LogLine& l : cx.log.Take()) lines.push_back({{"level", eng::LogLevelName(l.level)}, {"message", l.message}});
   return lines;
@@ -384,7 +393,7 @@ eng::Json Log(Context& cx, const Words& w) {
 
 /// `shot <file.png>`: see screen_shot.h for how the picture is made without a window.
 eng::Json Shot(Context& cx, const Words& w) {
-  Need(w, 2, "shot <file.png>", 2);
+  Need(w, 2, 2);
   const ScreenShot shot = TakeScreenShot(cx.host, w[1].text);
   if (!shot.error.empty()) Fail("shot: " + shot.error);
   return {{"file", w[1].text}, {"width", shot.width}, {"height", shot.height}};
