@@ -266,6 +266,45 @@ TEST_F(FrontEnd, VisibilityCallsComeOnceOnEachChange) {
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
 }
 
+// A back-end swapped in for a while (a screen picture) draws the next frames; the renderers' visibility
+// carries on as if nothing had changed, and a capture asked for before the swap is the new one's.
+TEST_F(FrontEnd, ASwappedBackEndDrawsWithoutVisibilityCalls) {
+  eng::RegisterType<Watcher>();
+  MakeCamera("Cam", {0, 0, 0});
+  eng::MeshRenderer& r = Box("Car", {0, 0, 10});
+  Watcher& w = r.Owner().Add<Watcher>();
+  Frame();
+  ASSERT_EQ(w.shown, 1);
+  bool written = false;
+  eng::CaptureScreenshot(rt(), content.Path("swapped.png"), [&](bool ok) { written = ok; });
+  std::unique_ptr<eng::Renderer> recording = eng::SwapRendererBackend(rt(), eng::CreateNullRenderer({64, 32}));
+  ASSERT_NE(recording, nullptr);
+  EXPECT_STREQ(recording->Name(), "recording");
+  EXPECT_STREQ(eng::InstalledRenderer(rt())->Name(), "null");
+  views.clear();
+  Frame();
+  EXPECT_TRUE(views.empty()) << "the swapped-out back-end drew";
+  EXPECT_TRUE(written);
+  eng::Texture shot;
+  ASSERT_TRUE(shot.LoadPngFile(content.Path("swapped.png")));
+  EXPECT_EQ(shot.Width(), 64);
+  EXPECT_EQ(eng::SwapRendererBackend(rt(), std::move(recording))->Name(), std::string("null"));
+  Frame();
+  EXPECT_EQ(views.size(), 1u);
+  EXPECT_TRUE(r.IsVisible());
+  EXPECT_EQ(w.shown, 1);
+  EXPECT_EQ(w.hidden, 0);
+}
+
+TEST(SwapRendererBackend, WithNoneInstalledInstallsIt) {
+  TempContent content;
+  eng::log::SetEcho(false);
+  eng::Runtime rt({content.Dir(), 48});
+  EXPECT_EQ(eng::SwapRendererBackend(rt, eng::CreateNullRenderer({64, 32})), nullptr);
+  ASSERT_NE(eng::InstalledRenderer(rt), nullptr);
+  EXPECT_EQ(eng::InstalledRenderer(rt)->DrawableSize().x, 64);
+}
+
 TEST(NullRenderer, CullsForVisibilityAndCapturesTheBackground) {
   TempContent content;
   eng::log::SetEcho(false);
