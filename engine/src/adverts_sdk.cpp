@@ -60,7 +60,7 @@ void Advert::Show() {
   std::weak_ptr<Advert> weak = self;
   auto fail = [&](std::string why) {
     s->Post([weak, why] {
-      if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdFailedToShow.Raise(why);
+      if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdFailedToShow.Emit(why);
     });
   };
   if (state_ == State::Destroyed || !self) return;  // a destroyed advert raises nothing
@@ -98,8 +98,8 @@ void AdLoader<Ad>::LoadAd(const AdRequestConfiguration& request) {
   s->StartLoad(kind, request, [weak](std::shared_ptr<Advert> advert, std::string error) {
     std::shared_ptr<AdLoader> loader = weak.lock();
     if (!loader) return;  // nobody waits for this answer any more
-    if (advert) loader->OnAdLoaded.Raise(std::static_pointer_cast<Ad>(advert));
-    else loader->OnAdFailedToLoad.Raise(error);
+    if (advert) loader->OnAdLoaded.Emit(std::static_pointer_cast<Ad>(advert));
+    else loader->OnAdFailedToLoad.Emit(error);
   });
 }
 

@@ -85,6 +85,7 @@ protected:
     runtime.reset();
     runtime = std::make_unique<eng::Runtime>(eng::RuntimeConfig{dir_.string(), 48});
     runtime->SetSceneList({"A", "B"});
+    runtime->SetSeed(1);  // every run draws the same fills, as a replay would
     Service().Network().Configure(network);
     EXPECT_TRUE(runtime->LoadScene("A"));
     Frames(1);
@@ -121,6 +122,7 @@ protected:
 
   eng::LogCapture log;
   std::unique_ptr<eng::Runtime> runtime;
+  eng::SubscriptionSet held;  // what a case listens to, for the whole case
 
 private:
   std::filesystem::path dir_;
