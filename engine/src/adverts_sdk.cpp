@@ -8,10 +8,6 @@
 namespace eng::adverts {
 
 namespace {
-std::function<void(bool)>& ShowingHook() {
-  static std::function<void(bool)> hook;
-  return hook;
-}
 
 /// The runtime's service, owned by a runtime single so it ends with the runtime; loaders and
 /// adverts kept longer only hold weak references and go quiet.
@@ -26,7 +22,10 @@ struct ServiceSlot {
 
 const char* AdKindName(AdKind kind) { return kind == AdKind::Rewarded ? "rewarded" : "interstitial"; }
 
-void SetShowingHook(std::function<void(bool showing)> hook) { ShowingHook() = std::move(hook); }
+Signal<bool>& ShowingChanged() {
+  static Signal<bool> changed;
+  return changed;
+}
 
 NetworkConfig& DefaultNetworkConfig() {
   static NetworkConfig config;
@@ -154,7 +153,7 @@ void AdService::EndOfFrame() {
 void AdService::Showing(bool showing) {
   if (showing == hookShowing_) return;
   hookShowing_ = showing;
-  if (ShowingHook()) ShowingHook()(showing);
+  ShowingChanged().Emit(showing);
 }
 
 }  // namespace eng::adverts

@@ -41,13 +41,14 @@ inline eng::adverts::NetworkConfig QuickNetwork() {
 /// Records what the showing hook was told, while it lives.
 class ShowingRecorder {
 public:
-  ShowingRecorder() {
-    eng::adverts::SetShowingHook([this](bool showing) { calls.push_back(showing); });
-  }
-  ~ShowingRecorder() { eng::adverts::SetShowingHook(nullptr); }
+  ShowingRecorder()
+      : listening_(eng::adverts::ShowingChanged().Connect([this](bool showing) { calls.push_back(showing); })) {}
   ShowingRecorder(const ShowingRecorder&) = delete;
   ShowingRecorder& operator=(const ShowingRecorder&) = delete;
   std::vector<bool> calls;
+
+private:
+  eng::Subscription listening_;
 };
 
 /// A runtime over the scenes "A" and "B" (empty unless a test writes them) in a temporary content

@@ -154,12 +154,12 @@ bool ReadNetworkConfig(const Json& section, NetworkConfig& config);
 /// game's settings file before the runtime starts).
 NetworkConfig& DefaultNetworkConfig();
 
-/// Called with true when an advert goes on screen and with false when it leaves; the app connects
-/// it to the audio pause and the input block. Process-wide; null disconnects. It runs inside the
-/// call that puts the advert up or takes it down, so the game never runs a frame under an overlay
-/// with its sound on. A runtime that ends with an advert on screen calls it with false as it goes:
-/// disconnect before freeing what the hook uses.
-void SetShowingHook(std::function<void(bool showing)> hook);
+/// Emitted with true when an advert goes on screen and with false when it leaves; the app connects
+/// it to the audio pause and the input block. Process-wide, so it can be connected before a runtime
+/// exists. It is emitted inside the call that puts the advert up or takes it down, so the game
+/// never runs a frame under an overlay with its sound on. A runtime that ends with an advert on
+/// screen emits false as it goes: drop the subscription before freeing what the handler uses.
+Signal<bool>& ShowingChanged();
 
 /// The local network of house adverts. Owned by the advert service.
 class HouseNetwork {
