@@ -51,7 +51,6 @@ protected:
   void LoadAdvert();
   /// Shows the held advert, its events connected first.
   void ShowHeld();
-  eng::adverts::Advert* Held() const { return advert_.get(); }
 
   void HandleAdLoaded(std::shared_ptr<eng::adverts::Advert> advert);
   void HandleAdFailedToLoad(const std::string& message);
