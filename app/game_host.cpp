@@ -18,8 +18,10 @@
 #include "flow/SceneFlow.h"
 
 namespace {
-/// Reads the game's settings file: values a deployment may change without a new build.
-void ApplyGameSettings(const std::string& path) {
+/// Reads the game's settings file: values a deployment may change without a new build. The
+/// connection probe goes into `runtime`; the advert network's values are read before any advert
+/// service starts.
+void ApplyGameSettings(const std::string& path, eng::Runtime& runtime) {
   std::ifstream in(path);
   if (!in) {
     eng::log::Warning("Game settings: " + path + " not found; using built-in values");
@@ -45,11 +47,12 @@ void ApplyGameSettings(const std::string& path) {
   };
   text10("wallet", "salt", Utilities::randomString);
   text10("wallet", "verifyKey", Utilities::moneyVerifyField);
-  text10("connection", "probeAddress", GameController3::connectionProbeAddress);
+  ConnectionProbe& probe = runtime.Single<ConnectionProbe>();
+  text10("connection", "probeAddress", probe.address);
   if (doc.contains("connection") && doc["connection"].contains("timeoutSeconds")) {
     const eng::Json& v = doc["connection"]["timeoutSeconds"];
     if (v.is_number() && v.get<double>() > 0)
-      GameController3::connectionProbeTimeout = v.get<float>();
+      probe.timeoutSeconds = v.get<float>();
     else
       eng::log::Error("Game settings: connection.timeoutSeconds must be a positive number; keeping the built-in value");
   }
@@ -83,12 +86,12 @@ bool GameHost::Boot(std::string& error, const PlatformSetUp& platform) {
     }
   }
   binding_ = std::make_unique<eng::services::Binding>(*store_, clock_);
-  ApplyGameSettings(options_.configPath.empty() ? contentDir_ + "/game_settings.json" : options_.configPath);
 
   RegisterGameTypes();
   eng::RuntimeConfig config;
   config.contentDir = contentDir_;
   runtime_ = std::make_unique<eng::Runtime>(config);
+  ApplyGameSettings(options_.configPath.empty() ? contentDir_ + "/game_settings.json" : options_.configPath, *runtime_);
   // Scenes may name physics, render and sound components whatever the back-ends are.
   eng::InstallPhysics(*runtime_);
   eng::RegisterRenderTypes();

@@ -1,8 +1,10 @@
 // Entry point of the game program: the game, its automation console and the store command line.
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <iostream>
 #include <string>
 
@@ -18,7 +20,7 @@
 namespace {
 void Usage(std::ostream& out) {
   out << "usage: zevdrive [--headless] [--console] [--store PATH | --memory-store] [--content DIR] [--scene NAME]\n"
-         "                [--config FILE] [--seconds N]\n"
+         "                [--config FILE] [--seconds N] [--seed N]\n"
          "       zevdrive prefs dump|get|set|delete|clear ... [--store PATH]\n";
 }
 }  // namespace
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   bool console = false;
   bool wantHeadless = false;
   std::string startScene;  // a scene to open right after start (test scenes), by name
+  std::optional<uint64_t> seed;  // the runtime's random seed; none: a device seed
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* name) -> std::string {
@@ -59,6 +62,17 @@ int main(int argc, char** argv) {
         return 2;
       }
       headless.seconds = s;
+    }
+    else if (a == "--seed") {
+      // The same seed gives the same random choices (advert fills, the siren's spots, broken lamps).
+      const std::string text = value("--seed");
+      uint64_t parsed = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+      if (ec != std::errc() || end != text.data() + text.size()) {
+        std::cerr << "zevdrive: --seed needs a whole number from 0 to 18446744073709551615, got " << text << '\n';
+        return 2;
+      }
+      seed = parsed;
     }
     else if (a == "--help" || a == "-h") {
       Usage(std::cout);
@@ -98,6 +112,9 @@ int main(int argc, char** argv) {
     std::cerr << "zevdrive: " << error << '\n';
     return 1;
   }
+  // Set once the start-up scene is up, which draws nothing random: setting the seed restarts the
+  // streams, so every scene after it makes the same choices on every run with this seed.
+  if (seed) game.World().SetSeed(*seed);
   if (!startScene.empty() && !game.World().LoadScene(startScene)) {
     std::cerr << "zevdrive: no scene named " << startScene << '\n';
     return 2;

@@ -40,11 +40,11 @@ GameHost::PlatformSetUp WindowPlatform(eng::Window& window) {
 int RunWindowedGame(GameHost& game, eng::Window& window) {
   eng::Runtime& rt = game.World();
   // While an advert covers the screen the game is silent; the overlay itself blocks the UI below.
-  eng::adverts::SetShowingHook([](bool showing) { eng::audio::SetPaused(showing); });
+  eng::Subscription silence = eng::adverts::ShowingChanged().Connect([](bool showing) { eng::audio::SetPaused(showing); });
   eng::WindowLoopHooks hooks;
   hooks.beforeFrame = [&game](double seconds) { game.Clock().Advance(seconds); };
   const int code = eng::RunWindowed(rt, window, hooks);
-  eng::adverts::SetShowingHook({});
+  silence.Release();
   // The renderer's GL objects go while the window's context still exists.
   eng::ui::SetTextMeasure(rt, nullptr);
   eng::UninstallRenderer(rt);

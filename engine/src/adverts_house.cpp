@@ -41,14 +41,15 @@ ui::Text& AddText(SceneObject& o, std::string text, int size, int alignment = 4,
 }
 
 /// A labelled button whose click runs `action`.
+/// The click's subscription goes into `held`, which lives as long as the overlay.
 SceneObject& AddButton(Runtime& rt, SceneObject& parent, const char* name, const char* label, const Box& b,
-                       Color color, std::function<void()> action) {
+                       Color color, std::function<void()> action, SubscriptionSet& held) {
   SceneObject& o = AddChild(rt, parent, name, b);
   auto& image = o.Add<ui::Image>();
   image.color = color;
   image.cornerRadius = 12;
   auto& button = o.Add<ui::Button>();
-  button.onClick.AddListener([action = std::move(action)](const Json&) { action(); });
+  held += button.onClick.Connect([action = std::move(action)](const Json&) { action(); });
   SceneObject& text = AddChild(rt, o, "Label", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
   AddText(text, label, 28, 4, true);
   return o;
@@ -204,7 +205,7 @@ HouseNetwork::HouseNetwork(AdService& service) : service_(service) {}
 void HouseNetwork::Configure(const NetworkConfig& config) {
   config_ = config;
   if (config_.houseAdverts.empty()) config_.houseAdverts.push_back({"Zev Drive", ""});
-  random_.seed(config_.seed);
+  random_ = service_.World().RandomStream(config_.seed);
   nextHouseAdvert_ = 0;
 }
 
@@ -223,7 +224,7 @@ void HouseNetwork::Show(const std::shared_ptr<Advert>& advert) {
   std::weak_ptr<Advert> weak = advert;
   auto fail = [&](const char* why) {
     service_.Post([weak, why = std::string(why)] {
-      if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdFailedToShow.Raise(why);
+      if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdFailedToShow.Emit(why);
     });
   };
   if (!showing_.expired()) return fail("Another advert is on screen");
@@ -237,10 +238,10 @@ void HouseNetwork::Show(const std::shared_ptr<Advert>& advert) {
   BuildOverlay(*advert);
   service_.Showing(true);
   service_.Post([weak] {
-    if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdShown.Raise();
+    if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdShown.Emit();
   });
   service_.Post([weak] {
-    if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdImpression.Raise();
+    if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdImpression.Emit();
   });
 }
 
@@ -300,7 +301,7 @@ void HouseNetwork::CountdownEnded() {
     const Reward reward{config_.rewardAmount, config_.rewardType};
     for (int i = 0; i < config_.rewardReports; ++i)
       service_.Post([weak, reward] {
-        if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) static_cast<RewardedAd&>(*a).OnRewarded.Raise(reward);
+        if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) static_cast<RewardedAd&>(*a).OnRewarded.Emit(reward);
       });
   }
   if (auto* t = countdown_ ? countdown_->Get<ui::Text>() : nullptr)
@@ -323,7 +324,7 @@ void HouseNetwork::Close() {
   RemoveOverlay();
   std::weak_ptr<Advert> weak = shown;
   service_.Post([weak] {
-    if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdDismissed.Raise();
+    if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdDismissed.Emit();
   });
 }
 
@@ -339,6 +340,7 @@ void HouseNetwork::RemoveOverlay() {
   countdown_.reset();
   closeButton_.reset();
   skipButton_.reset();
+  overlayHandlers_.Clear();
   service_.Showing(false);
 }
 
@@ -366,7 +368,7 @@ void HouseNetwork::BuildOverlay(const Advert& advert) {
     if (!a || a->Id() != id) return;
     std::weak_ptr<Advert> weak = a;
     service_.Post([weak] {
-      if (std::shared_ptr<Advert> s = weak.lock(); s && !s->Destroyed()) s->OnAdClicked.Raise();
+      if (std::shared_ptr<Advert> s = weak.lock(); s && !s->Destroyed()) s->OnAdClicked.Emit();
     });
   };
 
@@ -377,7 +379,7 @@ void HouseNetwork::BuildOverlay(const Advert& advert) {
   image.sprite = advert.Picture();
   image.color = Color::White();
   image.cornerRadius = kPictureCorner;
-  picture.Add<ui::Button>().onClick.AddListener([clicked](const Json&) { clicked(); });
+  overlayHandlers_ += picture.Add<ui::Button>().onClick.Connect([clicked](const Json&) { clicked(); });
   if (advert.Picture().empty()) {
     // No picture in the content: paint one, each house advert of the list in its own colours.
     const auto& list = config_.houseAdverts;
@@ -394,14 +396,14 @@ void HouseNetwork::BuildOverlay(const Advert& advert) {
   countdown_ = countdown;
 
   SceneObject& close = AddButton(rt, root, "Close", "Close", {{1, 1}, {1, 1}, {1, 1}, {160, 64}, {-24, -24}},
-                                 Color{0.9f, 0.9f, 0.92f, 1}, forThis(&HouseNetwork::Close));
+                                 Color{0.9f, 0.9f, 0.92f, 1}, forThis(&HouseNetwork::Close), overlayHandlers_);
   if (auto* label = close.FindChild("Label")) label->Get<ui::Text>()->color = Color::Black();
   close.SetActive(false);  // until the countdown ends
   closeButton_ = close;
 
   if (advert.Kind() == AdKind::Rewarded) {
     SceneObject& skip = AddButton(rt, root, "Skip", "Skip", {{0, 1}, {0, 1}, {0, 1}, {160, 64}, {24, -24}},
-                                  Color{0.3f, 0.3f, 0.34f, 1}, forThis(&HouseNetwork::Close));
+                                  Color{0.3f, 0.3f, 0.34f, 1}, forThis(&HouseNetwork::Close), overlayHandlers_);
     skipButton_ = skip;
   }
 

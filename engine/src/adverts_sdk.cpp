@@ -8,10 +8,6 @@
 namespace eng::adverts {
 
 namespace {
-std::function<void(bool)>& ShowingHook() {
-  static std::function<void(bool)> hook;
-  return hook;
-}
 
 /// The runtime's service, owned by a runtime single so it ends with the runtime; loaders and
 /// adverts kept longer only hold weak references and go quiet.
@@ -26,7 +22,10 @@ struct ServiceSlot {
 
 const char* AdKindName(AdKind kind) { return kind == AdKind::Rewarded ? "rewarded" : "interstitial"; }
 
-void SetShowingHook(std::function<void(bool showing)> hook) { ShowingHook() = std::move(hook); }
+Signal<bool>& ShowingChanged() {
+  static Signal<bool> changed;
+  return changed;
+}
 
 NetworkConfig& DefaultNetworkConfig() {
   static NetworkConfig config;
@@ -60,7 +59,7 @@ void Advert::Show() {
   std::weak_ptr<Advert> weak = self;
   auto fail = [&](std::string why) {
     s->Post([weak, why] {
-      if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdFailedToShow.Raise(why);
+      if (std::shared_ptr<Advert> a = weak.lock(); a && !a->Destroyed()) a->OnAdFailedToShow.Emit(why);
     });
   };
   if (state_ == State::Destroyed || !self) return;  // a destroyed advert raises nothing
@@ -98,8 +97,8 @@ void AdLoader<Ad>::LoadAd(const AdRequestConfiguration& request) {
   s->StartLoad(kind, request, [weak](std::shared_ptr<Advert> advert, std::string error) {
     std::shared_ptr<AdLoader> loader = weak.lock();
     if (!loader) return;  // nobody waits for this answer any more
-    if (advert) loader->OnAdLoaded.Raise(std::static_pointer_cast<Ad>(advert));
-    else loader->OnAdFailedToLoad.Raise(error);
+    if (advert) loader->OnAdLoaded.Emit(std::static_pointer_cast<Ad>(advert));
+    else loader->OnAdFailedToLoad.Emit(error);
   });
 }
 
@@ -154,7 +153,7 @@ void AdService::EndOfFrame() {
 void AdService::Showing(bool showing) {
   if (showing == hookShowing_) return;
   hookShowing_ = showing;
-  if (ShowingHook()) ShowingHook()(showing);
+  ShowingChanged().Emit(showing);
 }
 
 }  // namespace eng::adverts

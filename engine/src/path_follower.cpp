@@ -124,12 +124,14 @@ void PathFollower::Describe(TypeBuilder<PathFollower>& t) {
   t.Method("IsPaused", &PathFollower::IsPaused).Method("CurrentWaypoint", &PathFollower::CurrentWaypoint);
 }
 
-void PathFollower::AddMovementBuiltListener(std::function<void()> listener) {
-  onMovementBuilt.AddListener([listener = std::move(listener)](const Json&) { listener(); });
+Subscription PathFollower::ConnectMovementBuilt(std::function<void()> handler) {
+  if (!handler) return {};
+  return onMovementBuilt.Connect([handler = std::move(handler)](const Json&) { handler(); });
 }
 
-void PathFollower::AddWaypointListener(std::function<void(int)> listener) {
-  onWaypointReached.AddListener([listener = std::move(listener)](const Json& v) { listener(v.get<int>()); });
+Subscription PathFollower::ConnectWaypointReached(std::function<void(int)> handler) {
+  if (!handler) return {};
+  return onWaypointReached.Connect([handler = std::move(handler)](const Json& v) { handler(v.get<int>()); });
 }
 
 void PathFollower::OnStart() { Rebuild(); }

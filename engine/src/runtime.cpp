@@ -42,6 +42,8 @@ Runtime::Runtime(RuntimeConfig config)
     : config_(std::move(config)), routines_(std::make_unique<RoutineScheduler>(time_)) {
   active_ = std::make_unique<Scene>();
   time_.fixedDeltaTime = kDefaultFixedDeltaTime;
+  std::random_device device;
+  seed_ = (static_cast<uint64_t>(device()) << 32) | device();
   Alive().push_back(this);
 }
 
@@ -70,6 +72,32 @@ Runtime::~Runtime() {
 }
 
 Runtime* Runtime::Current() { return Alive().empty() ? nullptr : Alive().back(); }
+
+// ---- random streams ------------------------------------------------------------------------------------
+
+void Runtime::SetSeed(uint64_t seed) {
+  seed_ = seed;
+  streamsHandedOut_ = 0;
+}
+
+std::mt19937 Runtime::RandomStream(uint64_t key) const {
+  // The seed sequence spreads both words of seed and key over the generator's whole state, so
+  // neighbouring keys give unrelated streams.
+  std::seed_seq seq{static_cast<uint32_t>(seed_), static_cast<uint32_t>(seed_ >> 32), static_cast<uint32_t>(key),
+                    static_cast<uint32_t>(key >> 32)};
+  return std::mt19937(seq);
+}
+
+std::mt19937 Runtime::NextRandomStream() {
+  // Creation-order keys count down from the top, away from the small keys callers pick themselves.
+  return RandomStream(~streamsHandedOut_++);
+}
+
+std::mt19937 NewRandomStream() {
+  if (Runtime* rt = Runtime::Current()) return rt->NextRandomStream();
+  log::Warning("NewRandomStream: no runtime; the stream is seeded from the device");
+  return std::mt19937(std::random_device{}());
+}
 
 // ---- frame loop --------------------------------------------------------------------------------------
 

@@ -15,7 +15,9 @@ void EventCall::Describe(TypeBuilder<EventCall>& t) {
   t.Field("target", &EventCall::target).Field("component", &EventCall::component).Field("method", &EventCall::method).Field("args", &EventCall::args);
 }
 
-void Event::Invoke(const Json& value) const {
+namespace {
+/// Runs scene-bound calls with the event's value.
+void InvokeCalls(const std::vector<EventCall>& calls, const Json& value) {
   // Copy first: a call may rebind this event.
   const std::vector<EventCall> bound = calls;
   for (const EventCall& c : bound) {
@@ -51,23 +53,19 @@ void Event::Invoke(const Json& value) const {
     if (!m->callJson(owner->fromObject(comp), args, ReadContext{Runtime::Current()}, result, err))
       log::Error("Event: " + c.component + "." + c.method + ": " + err);
   }
-  const auto listeners = listeners_;
-  for (const auto& l : listeners) l(value);
+}
+}  // namespace
+
+void Event::Invoke(const Json& value) const {
+  InvokeCalls(calls, value);
+  Emit(value);
 }
 
 // ---- pointer events ---------------------------------------------------------------------------
 
 void PointerEvent::Invoke(PointerEventData& data) const {
-  if (!calls.empty()) {
-    Event bound;
-    bound.calls = calls;
-    bound.Invoke(Json::array({data.position.x, data.position.y}));
-  }
-  const auto listeners = listeners_;
-  for (const auto& l : listeners) {
-    if (data.used) return;
-    l(data);
-  }
+  if (!calls.empty()) InvokeCalls(calls, Json::array({data.position.x, data.position.y}));
+  EmitUntil([&data] { return data.used; }, data);
 }
 
 void PointerEvents::Deliver(PointerEventKind kind, PointerEventData& e) {

@@ -6,27 +6,6 @@
 
 #include "engine/runtime.h"
 
-namespace {
-/// Subscribes the component's handlers to the advert's events. The handlers hold a weak
-/// reference: an event that outlives the component reaches nothing.
-template <class Self, class Ad>
-void SubscribeHandlers(Self& self, Ad& advert) {
-  eng::Ref<Self> ref(self);
-  advert.OnAdClicked.Subscribe([ref] { if (ref) ref->HandleAdClicked(); });
-  advert.OnAdShown.Subscribe([ref] { if (ref) ref->HandleAdShown(); });
-  advert.OnAdFailedToShow.Subscribe([ref](const std::string& m) { if (ref) ref->HandleAdFailedToShow(m); });
-  advert.OnAdImpression.Subscribe([ref] { if (ref) ref->HandleImpression(); });
-  advert.OnAdDismissed.Subscribe([ref] { if (ref) ref->HandleAdDismissed(); });
-}
-
-template <class Self, class Loader>
-void SubscribeLoader(Self& self, Loader& loader) {
-  eng::Ref<Self> ref(self);
-  loader.OnAdLoaded.Subscribe([ref](auto advert) { if (ref) ref->HandleAdLoaded(std::move(advert)); });
-  loader.OnAdFailedToLoad.Subscribe([ref](const std::string& m) { if (ref) ref->HandleAdFailedToLoad(m); });
-}
-}  // namespace
-
 // ---- YandexAdsBase ------------------------------------------------------------------------------------
 
 void YandexAdsBase::Describe(eng::TypeBuilder<YandexAdsBase>& t) {
@@ -57,6 +36,12 @@ void YandexAdsBase::OnFrame() {
   }
 }
 
+void YandexAdsBase::OnDestroyed() {
+  DestroyAdvert();
+  loaderHandlers_.Clear();
+  loader_.reset();
+}
+
 bool YandexAdsBase::MayStartLoad() {
   if (loading_) return false;
   if (lastLoadFrame_ == World().Time().frameCount) {
@@ -66,10 +51,70 @@ bool YandexAdsBase::MayStartLoad() {
   return true;
 }
 
-void YandexAdsBase::LoadStarted() {
+void YandexAdsBase::RequestAd() {
+  if (!MayStartLoad()) return;
+  eng::adverts::ServiceOf(World()).SetAgeRestrictedUser(isCOPPA);
+  DestroyAdvert();
   loading_ = true;
   requestPutOff_ = false;
   lastLoadFrame_ = World().Time().frameCount;
+  StartLoad();
+}
+
+template <class Ad>
+void YandexAdsBase::LoadAdvert() {
+  // The handlers live in loaderHandlers_, a member: they cannot outlive the component.
+  auto loader = eng::adverts::AdLoader<Ad>::Create(World());
+  loaderHandlers_.Clear();
+  loaderHandlers_ += loader->OnAdLoaded.Connect([this](std::shared_ptr<Ad> advert) { HandleAdLoaded(std::move(advert)); });
+  loaderHandlers_ += loader->OnAdFailedToLoad.Connect([this](const std::string& m) { HandleAdFailedToLoad(m); });
+  loader_ = loader;
+  loader->LoadAd(CreateAdRequest(adUnitId));
+}
+
+void YandexAdsBase::ShowHeld() {
+  if (!advert_) return;
+  if (advertHandlers_.Size() == 0) {
+    eng::adverts::Advert& a = *advert_;
+    advertHandlers_ += a.OnAdFailedToShow.Connect([this](const std::string& m) { HandleAdFailedToShow(m); });
+    advertHandlers_ += a.OnAdDismissed.Connect([this] { HandleAdDismissed(); });
+    ConnectKindEvents(a, advertHandlers_);
+  }
+  showing_ = true;
+  advert_->Show();
+}
+
+void YandexAdsBase::DestroyAdvert() {
+  if (advert_) advert_->Destroy();
+  advert_.reset();
+  advertHandlers_.Clear();
+  showing_ = false;
+}
+
+void YandexAdsBase::HandleAdLoaded(std::shared_ptr<eng::adverts::Advert> advert) {
+  loading_ = false;
+  DestroyAdvert();
+  advert_ = std::move(advert);
+}
+
+void YandexAdsBase::HandleAdFailedToLoad(const std::string& message) {
+  loading_ = false;
+  DisplayMessage(message);
+  RequestAd();
+}
+
+void YandexAdsBase::HandleAdDismissed() {
+  // A rewarded advert's reward call left pending by an early close stays unrun; the next ShowAds
+  // replaces it.
+  DestroyAdvert();
+  timeToShowAdsDelay = delayBetweenAds;
+  RequestAd();
+}
+
+void YandexAdsBase::HandleAdFailedToShow(const std::string& message) {
+  showing_ = false;
+  DisplayMessage(message);
+  RequestAd();
 }
 
 // ---- YandexInterstitialAds ----------------------------------------------------------------------------
@@ -78,137 +123,38 @@ void YandexInterstitialAds::Describe(eng::TypeBuilder<YandexInterstitialAds>& t)
   t.Method("ShowAds", &YandexInterstitialAds::ShowAds);
 }
 
-void YandexInterstitialAds::RequestAd() {
-  if (!MayStartLoad()) return;
-  eng::adverts::AdService& sdk = eng::adverts::ServiceOf(World());
-  sdk.SetAgeRestrictedUser(isCOPPA);
-  DestroyAdvert();
-  loader_ = eng::adverts::InterstitialAdLoader::Create(World());
-  SubscribeLoader(*this, *loader_);
-  LoadStarted();
-  loader_->LoadAd(CreateAdRequest(adUnitId));
-}
+void YandexInterstitialAds::StartLoad() { LoadAdvert<eng::adverts::InterstitialAd>(); }
 
 void YandexInterstitialAds::ShowAds() {
   if (timeToShowAdsDelay > 0 || showing_) return;
-  if (!advert_) {
+  if (!HoldsAdvert()) {
     RequestAd();
     return;
   }
-  Subscribe();
-  showing_ = true;
-  advert_->Show();
-}
-
-void YandexInterstitialAds::Subscribe() {
-  if (subscribed_ || !advert_) return;
-  SubscribeHandlers(*this, *advert_);
-  subscribed_ = true;
-}
-
-void YandexInterstitialAds::DestroyAdvert() {
-  if (advert_) advert_->Destroy();
-  advert_.reset();
-  subscribed_ = false;
-  showing_ = false;
-}
-
-void YandexInterstitialAds::HandleAdLoaded(std::shared_ptr<eng::adverts::InterstitialAd> advert) {
-  LoadAnswered();
-  DestroyAdvert();
-  advert_ = std::move(advert);
-}
-
-void YandexInterstitialAds::HandleAdFailedToLoad(const std::string& message) {
-  LoadAnswered();
-  DisplayMessage(message);
-  RequestAd();
-}
-
-void YandexInterstitialAds::HandleAdDismissed() {
-  DestroyAdvert();
-  timeToShowAdsDelay = delayBetweenAds;
-  RequestAd();
-}
-
-void YandexInterstitialAds::HandleAdFailedToShow(const std::string& message) {
-  showing_ = false;
-  DisplayMessage(message);
-  RequestAd();
-}
-
-void YandexInterstitialAds::OnDestroyed() {
-  DestroyAdvert();
-  loader_.reset();
+  ShowHeld();
 }
 
 // ---- YandexRewardedAds --------------------------------------------------------------------------------
 
 void YandexRewardedAds::Describe(eng::TypeBuilder<YandexRewardedAds>& t) { t.Method("HasAds", &YandexRewardedAds::HasAds); }
 
-void YandexRewardedAds::RequestAd() {
-  if (!MayStartLoad()) return;
-  eng::adverts::AdService& sdk = eng::adverts::ServiceOf(World());
-  sdk.SetAgeRestrictedUser(isCOPPA);
-  DestroyAdvert();
-  loader_ = eng::adverts::RewardedAdLoader::Create(World());
-  SubscribeLoader(*this, *loader_);
-  LoadStarted();
-  loader_->LoadAd(CreateAdRequest(adUnitId));
+void YandexRewardedAds::StartLoad() { LoadAdvert<eng::adverts::RewardedAd>(); }
+
+void YandexRewardedAds::ConnectKindEvents(eng::adverts::Advert& advert, eng::SubscriptionSet& handlers) {
+  handlers += static_cast<eng::adverts::RewardedAd&>(advert).OnRewarded.Connect(
+      [this](const eng::adverts::Reward& r) { HandleRewarded(r); });
 }
 
 bool YandexRewardedAds::HasAds() {
-  if (advert_) return !showing_ && !(timeToShowAdsDelay > 0);
+  if (HoldsAdvert()) return !showing_ && !(timeToShowAdsDelay > 0);
   RequestAd();
   return false;
 }
 
 void YandexRewardedAds::ShowAds(std::function<void()> reward) {
-  if (!advert_ || showing_) return;
+  if (!HoldsAdvert() || showing_) return;
   onReward = std::move(reward);
-  Subscribe();
-  showing_ = true;
-  advert_->Show();
-}
-
-void YandexRewardedAds::Subscribe() {
-  if (subscribed_ || !advert_) return;
-  SubscribeHandlers(*this, *advert_);
-  eng::Ref<YandexRewardedAds> ref(*this);
-  advert_->OnRewarded.Subscribe([ref](const eng::adverts::Reward& r) { if (ref) ref->HandleRewarded(r); });
-  subscribed_ = true;
-}
-
-void YandexRewardedAds::DestroyAdvert() {
-  if (advert_) advert_->Destroy();
-  advert_.reset();
-  subscribed_ = false;
-  showing_ = false;
-}
-
-void YandexRewardedAds::HandleAdLoaded(std::shared_ptr<eng::adverts::RewardedAd> advert) {
-  LoadAnswered();
-  DestroyAdvert();
-  advert_ = std::move(advert);
-}
-
-void YandexRewardedAds::HandleAdFailedToLoad(const std::string& message) {
-  LoadAnswered();
-  DisplayMessage(message);
-  RequestAd();
-}
-
-void YandexRewardedAds::HandleAdDismissed() {
-  // A reward call left pending by an early close stays unrun; the next ShowAds replaces it.
-  DestroyAdvert();
-  timeToShowAdsDelay = delayBetweenAds;
-  RequestAd();
-}
-
-void YandexRewardedAds::HandleAdFailedToShow(const std::string& message) {
-  showing_ = false;
-  DisplayMessage(message);
-  RequestAd();
+  ShowHeld();
 }
 
 void YandexRewardedAds::HandleRewarded(const eng::adverts::Reward& /*reward*/) {
@@ -216,9 +162,4 @@ void YandexRewardedAds::HandleRewarded(const eng::adverts::Reward& /*reward*/) {
   std::function<void()> call = std::move(onReward);
   onReward = nullptr;
   call();
-}
-
-void YandexRewardedAds::OnDestroyed() {
-  DestroyAdvert();
-  loader_.reset();
 }

@@ -9,10 +9,11 @@
 
 #include "engine/adverts.h"
 #include "engine/scene_object.h"
+#include "engine/signal.h"
 
-/// What both advert kinds share: the unit id, the age-restricted flag, the cooldown, and the
-/// request rules. A kind keeps one advert loaded ahead of time; every SDK event reaches it in the
-/// frame loop.
+/// What both advert kinds share: the unit id, the age-restricted flag, the cooldown, the request
+/// rules and the advert's lifecycle (load, loaded, show, shown, closed, failed, request the next).
+/// A kind keeps one advert loaded ahead of time; every SDK event reaches it in the frame loop.
 class YandexAdsBase : public eng::Component {
   ENG_TYPE(YandexAdsBase, eng::Component)
   std::string adUnitId;
@@ -25,34 +26,52 @@ class YandexAdsBase : public eng::Component {
   /// Passes the age-restricted flag, drops any held advert and starts a load for adUnitId. While a
   /// load is on its way this does nothing (that load's answer comes first), and a second load in
   /// one frame waits for the next frame.
-  virtual void RequestAd() = 0;
+  void RequestAd();
   eng::adverts::AdRequestConfiguration CreateAdRequest(const std::string& unitId) const { return {unitId}; }
   /// A diagnostic hook; it shows nothing to the player.
   void DisplayMessage(const std::string& /*message*/) {}
 
   /// Whether an advert is loaded and held now.
-  virtual bool HoldsAdvert() const = 0;
+  bool HoldsAdvert() const { return advert_ != nullptr; }
   /// Whether its advert is on screen now.
   bool Showing() const { return showing_; }
 
   void OnStart() override;
   void OnFrame() override;
+  void OnDestroyed() override;
   static void Describe(eng::TypeBuilder<YandexAdsBase>& t);
 
 protected:
+  /// Makes the kind's loader (through LoadAdvert<Ad>) and starts its load.
+  virtual void StartLoad() = 0;
+  /// Connects the kind's own events of the held advert (the reward) into `handlers`.
+  virtual void ConnectKindEvents(eng::adverts::Advert& /*advert*/, eng::SubscriptionSet& /*handlers*/) {}
+  /// A fresh loader of adverts of type Ad whose answers reach this component.
+  template <class Ad>
+  void LoadAdvert();
+  /// Shows the held advert, its events connected first.
+  void ShowHeld();
+
+  void HandleAdLoaded(std::shared_ptr<eng::adverts::Advert> advert);
+  void HandleAdFailedToLoad(const std::string& message);
+  void HandleAdDismissed();
+  void HandleAdFailedToShow(const std::string& message);
+
+  bool showing_ = false;
+
+private:
   /// False when a load is on its way; false, with the request put off to the next frame, when a
   /// load already started this frame. True means the caller starts one now.
   bool MayStartLoad();
-  void LoadStarted();
-  void LoadAnswered() { loading_ = false; }
+  void DestroyAdvert();
 
-  bool showing_ = false;
-  bool subscribed_ = false;  // the held advert's events reach our handlers
-
-private:
   bool loading_ = false;
   bool requestPutOff_ = false;
   int64_t lastLoadFrame_ = -1;
+  std::shared_ptr<void> loader_;             // the loader of the load on its way (or the last one)
+  std::shared_ptr<eng::adverts::Advert> advert_;
+  eng::SubscriptionSet loaderHandlers_;      // the loader's answers
+  eng::SubscriptionSet advertHandlers_;      // the held advert's events, connected when it is shown
 };
 
 class YandexInterstitialAds : public YandexAdsBase {
@@ -61,25 +80,10 @@ class YandexInterstitialAds : public YandexAdsBase {
   /// Shows the held advert when the cooldown has run out; without one it requests one and shows
   /// nothing now. Does nothing while its advert is already on screen.
   void ShowAds();
-  void RequestAd() override;
-  bool HoldsAdvert() const override { return advert_ != nullptr; }
-
-  void HandleAdLoaded(std::shared_ptr<eng::adverts::InterstitialAd> advert);
-  void HandleAdFailedToLoad(const std::string& message);
-  void HandleAdClicked() {}
-  void HandleAdShown() {}
-  void HandleAdDismissed();
-  void HandleImpression() {}
-  void HandleAdFailedToShow(const std::string& message);
-
-  void OnDestroyed() override;
   static void Describe(eng::TypeBuilder<YandexInterstitialAds>& t);
 
-private:
-  void Subscribe();
-  void DestroyAdvert();
-  std::shared_ptr<eng::adverts::InterstitialAdLoader> loader_;
-  std::shared_ptr<eng::adverts::InterstitialAd> advert_;
+protected:
+  void StartLoad() override;
 };
 
 class YandexRewardedAds : public YandexAdsBase {
@@ -94,25 +98,11 @@ class YandexRewardedAds : public YandexAdsBase {
   /// True when an advert is held, not on screen and the cooldown is over; with no advert held it
   /// requests one and returns false.
   bool HasAds();
-  void RequestAd() override;
-  bool HoldsAdvert() const override { return advert_ != nullptr; }
-
-  void HandleAdLoaded(std::shared_ptr<eng::adverts::RewardedAd> advert);
-  void HandleAdFailedToLoad(const std::string& message);
-  void HandleAdClicked() {}
-  void HandleAdShown() {}
-  void HandleAdDismissed();
-  void HandleImpression() {}
-  void HandleAdFailedToShow(const std::string& message);
   /// Runs the pending reward call once and forgets it; amount and type are not used.
   void HandleRewarded(const eng::adverts::Reward& reward);
-
-  void OnDestroyed() override;
   static void Describe(eng::TypeBuilder<YandexRewardedAds>& t);
 
-private:
-  void Subscribe();
-  void DestroyAdvert();
-  std::shared_ptr<eng::adverts::RewardedAdLoader> loader_;
-  std::shared_ptr<eng::adverts::RewardedAd> advert_;
+protected:
+  void StartLoad() override;
+  void ConnectKindEvents(eng::adverts::Advert& advert, eng::SubscriptionSet& handlers) override;
 };

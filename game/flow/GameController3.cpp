@@ -322,9 +322,8 @@ void GameController3::SirenTaked(float time) {
   eng::SceneObject* c = car.get();
   if (c) session::SpawnSiren(*c);
   if (c && !sirenClips.empty()) {
-    static std::mt19937 rng{std::random_device{}()};
     std::uniform_int_distribution<size_t> pick(0, sirenClips.size() - 1);
-    session::SetHornClip(*c, sirenClips[pick(rng)]);
+    session::SetHornClip(*c, sirenClips[pick(random_)]);
   }
   if (sirenRoutine_) StopRoutine(sirenRoutine_);
   sirenRoutine_ = 0;
@@ -359,12 +358,13 @@ void GameController3::CheckConnection() {
 eng::Routine GameController3::CheckInternetConnection() {
   // The request's worker never touches the frame; the answer is read here, on the main thread.
   bool ok = false;
-  if (connectionProbeAddress.empty()) {
+  const ConnectionProbe probe = World().Single<ConnectionProbe>();
+  if (probe.address.empty()) {
     eng::log::Warning("Connection check: no probe address in the game's settings; counted as no connection");
     co_await eng::Wait::NextFrame();
   } else {
     // Held in the routine's own frame: the wait's check is dropped with the routine, never later.
-    eng::WebRequest request(connectionProbeAddress, connectionProbeTimeout);
+    eng::WebRequest request(probe.address, probe.timeoutSeconds);
     co_await eng::Wait::Until([&request] { return request.IsDone(); });
     ok = request.Success();
     if (!ok) eng::log::Info("Connection check: " + request.Error());

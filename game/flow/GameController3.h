@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ class ContentSettings;
 namespace eng {
 class Input;
 }
+
+/// The connection check's probe, from the game's settings file ("connection"): one per runtime
+/// (Runtime::Single), set by the host once it has made the runtime. An empty address (no setting)
+/// makes every check fail.
+struct ConnectionProbe {
+  std::string address;        // an http address
+  float timeoutSeconds = 5;   // before the check counts as failed
+};
 
 /// Sits on the level's main object (tagged "MAIN") beside GuiController3. The settings dialog's
 /// toggles reach it as the scene's session sink. Times in seconds; speeds in km/h.
@@ -43,10 +52,6 @@ public:
   eng::Ref<eng::SceneObject> singlePlayerContent, multiplayerCanvas, commonCanvas, nicknameUI, preloader,
       navigatorMain;
   eng::Ref<eng::ui::InputField> nicknameField;
-  /// The connection check's probe: an http address, from the game's settings file ("connection":
-  /// "probeAddress"); empty (no setting) makes every check fail. Process-wide, set by the host.
-  inline static std::string connectionProbeAddress;
-  inline static float connectionProbeTimeout = 5;  // seconds before the check counts as failed
 
   // ---- run time
   bool isPause = false;
@@ -110,5 +115,6 @@ private:
   eng::Ref<CarController> carController_;
   eng::RoutineId sirenRoutine_ = 0;
   bool checking_ = false;
+  std::mt19937 random_ = eng::NewRandomStream();  // picks the siren's horn clip
   bool helpWasShown_ = false;  // the empty-tank help as it was last frame
 };

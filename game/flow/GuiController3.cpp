@@ -84,10 +84,13 @@ void GuiController3::OnGuiPass() {
 
 // ---- ToggleHands --------------------------------------------------------------------------------
 
-std::vector<ToggleHands::HandsVisibilityDelegate>& ToggleHands::OnHandsVisibilityChanged() {
-  static std::vector<HandsVisibilityDelegate> listeners;
-  return listeners;
-}
+namespace {
+struct HandsSignal {
+  eng::Signal<bool> changed;
+};
+}  // namespace
+
+eng::Signal<bool>& ToggleHands::HandsVisibilityChanged(eng::Runtime& runtime) { return runtime.Single<HandsSignal>().changed; }
 
 bool ToggleHands::IsHandsVisible() { return ExtendedPrefs::GetBool(EConstants::HANDS_PREF, true); }
 
@@ -97,8 +100,7 @@ void ToggleHands::OnStart() {
 
 void ToggleHands::OnTggleStateChanged(bool value) {
   ExtendedPrefs::SetBool(EConstants::HANDS_PREF, value);
-  for (const HandsVisibilityDelegate& listener : OnHandsVisibilityChanged())
-    if (listener) listener(value);
+  HandsVisibilityChanged(World()).Emit(value);
 }
 
 void ToggleHands::Describe(eng::TypeBuilder<ToggleHands>& t) {

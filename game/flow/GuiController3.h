@@ -47,9 +47,9 @@ public:
 class ToggleHands : public eng::Component {
   ENG_TYPE(ToggleHands, eng::Component)
 public:
-  using HandsVisibilityDelegate = std::function<void(bool)>;
-  /// Listeners of the hands setting; process-wide, as the toggle's static event.
-  static std::vector<HandsVisibilityDelegate>& OnHandsVisibilityChanged();
+  /// Emitted with the new value each time the hands setting changes; one per runtime, so a new
+  /// runtime (a test) starts with no handlers.
+  static eng::Signal<bool>& HandsVisibilityChanged(eng::Runtime& runtime);
 
   eng::Ref<eng::ui::Toggle> toggle;
   void OnTggleStateChanged(bool value);

@@ -115,7 +115,7 @@ private:
 class BrokenLamp : public eng::Component {
   ENG_TYPE(BrokenLamp, eng::Component)
 public:
-  /// Replaces the random source (drawn from the system's entropy at creation) for repeatable runs.
+  /// Replaces the random source (the runtime's next stream at creation) with one of its own.
   void SetSeed(uint32_t seed) { random_.seed(seed); }
 
   void OnStart() override;
@@ -125,7 +125,7 @@ private:
   eng::Routine Flicker();
   void SetChildren(bool on);
   float Between(float low, float high);
-  std::mt19937 random_{std::random_device{}()};
+  std::mt19937 random_ = eng::NewRandomStream();
 };
 
 /// A trigger zone that sets the indicator mode of every car whose collider, on a layer in
@@ -150,12 +150,12 @@ class BlinkerSpawner : public eng::Component {
 public:
   std::vector<eng::Ref<eng::SceneObject>> positions;
 
-  /// Replaces the random source (drawn from the system's entropy at creation) for repeatable runs.
+  /// Replaces the random source (the runtime's next stream at creation) with one of its own.
   void SetSeed(uint32_t seed) { random_.seed(seed); }
 
   void OnEnable() override;
   static void Describe(eng::TypeBuilder<BlinkerSpawner>& t);
 
 private:
-  std::mt19937 random_{std::random_device{}()};
+  std::mt19937 random_ = eng::NewRandomStream();
 };

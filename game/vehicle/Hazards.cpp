@@ -226,7 +226,7 @@ void CollisionDetector::Describe(eng::TypeBuilder<CollisionDetector>& t) {
 }
 
 void CollisionDetector::OnTriggerEnter(eng::Collider& other) {
-  if (LayerCounts(collisionMask, other)) onCollide.Raise(other);
+  if (LayerCounts(collisionMask, other)) onCollide.Emit(other);
 }
 
 void CollisionDetector::OnTriggerStay(eng::Collider& other) {

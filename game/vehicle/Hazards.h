@@ -13,6 +13,7 @@
 #include "engine/render_components.h"
 #include "engine/routine.h"
 #include "engine/scene_object.h"
+#include "engine/signal.h"
 #include "vehicle/VehicleCamera.h"
 
 namespace hazard {
@@ -124,40 +125,6 @@ private:
   void ShowAll(bool shown);
 };
 
-/// Listeners of one event with a single argument. A token from Subscribe takes the listener off
-/// again; listeners may subscribe or unsubscribe while the event is being raised (the change
-/// counts from the next raise).
-template <class Arg>
-class Event1 {
-public:
-  using Listener = std::function<void(Arg)>;
-  using Token = uint64_t;  // 0 is never handed out
-
-  Token Subscribe(Listener listener) {
-    listeners_.emplace_back(++lastToken_, std::move(listener));
-    return lastToken_;
-  }
-  /// False when the token is not (or no longer) subscribed.
-  bool Unsubscribe(Token token) {
-    for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
-      if (it->first == token) {
-        listeners_.erase(it);
-        return true;
-      }
-    return false;
-  }
-  bool Empty() const { return listeners_.empty(); }
-  void Raise(Arg arg) const {
-    if (listeners_.empty()) return;
-    const auto snapshot = listeners_;
-    for (const auto& [token, listener] : snapshot) listener(arg);
-  }
-
-private:
-  std::vector<std::pair<Token, Listener>> listeners_;
-  Token lastToken_ = 0;
-};
-
 /// A generic trigger sensor: raises `onCollide` when a collider on `collisionMask` enters, reads
 /// collided while one stays, and clears as soon as one leaves (even if another is still inside;
 /// the next physics step's stay sets it again).
@@ -165,7 +132,7 @@ class CollisionDetector : public eng::Component {
   ENG_TYPE(CollisionDetector, eng::Component)
 public:
   uint32_t collisionMask = eng::kAllLayers;
-  Event1<eng::Collider&> onCollide;
+  eng::Signal<eng::Collider&> onCollide;
 
   bool IsCollided() const { return isCollided_; }
 

@@ -11,19 +11,14 @@
 
 namespace {
 
-std::mt19937& Rng() {
-  static std::mt19937 rng{std::random_device{}()};
-  return rng;
-}
-
 /// A uniformly chosen entry that is still there; null when none is.
-eng::SceneObject* PickLive(const std::vector<eng::Ref<eng::SceneObject>>& list) {
+eng::SceneObject* PickLive(const std::vector<eng::Ref<eng::SceneObject>>& list, std::mt19937& random) {
   std::vector<eng::SceneObject*> live;
   for (const auto& r : list)
     if (eng::SceneObject* o = r.get()) live.push_back(o);
   if (live.empty()) return nullptr;
   std::uniform_int_distribution<size_t> pick(0, live.size() - 1);
-  return live[pick(Rng())];
+  return live[pick(random)];
 }
 
 /// The shared music manager of one runtime: gone with the runtime, and null once the manager is
@@ -167,7 +162,7 @@ void Siren::OnEnable() {
 
 void Siren::Spawn() {
   Blinker* b = siren.get();
-  eng::SceneObject* spot = PickLive(spawnPositons);
+  eng::SceneObject* spot = PickLive(spawnPositons, random_);
   if (!b || !spot) return;
   // Disabled before it shows, so it does not sound for an instant.
   b->SetEnabled(false);
@@ -202,7 +197,7 @@ void SirenSpherePlace::OnSetUp() {
 }
 
 eng::Vec3 SirenSpherePlace::GetRandomPlace() const {
-  if (const eng::SceneObject* o = PickLive(places)) return o->Position();
+  if (const eng::SceneObject* o = PickLive(places, random_)) return o->Position();
   eng::log::Warning("SirenSpherePlace on " + Owner().Path() + ": no places; using its own position");
   return Owner().Position();
 }

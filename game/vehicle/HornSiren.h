@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/material.h"
 #include "engine/math.h"
 #include "engine/render_components.h"
+#include "engine/runtime.h"
 #include "engine/scene_object.h"
 
 /// A flashing beacon: while enabled it swaps its renderer between two materials and pulses a
@@ -92,6 +94,9 @@ public:
 
   void OnEnable() override;
   static void Describe(eng::TypeBuilder<Siren>& t);
+
+private:
+  std::mt19937 random_ = eng::NewRandomStream();  // picks the mounting spot
 };
 
 /// The prepared spots for the siren pick-up: its object's direct children, switched off at set-up
@@ -106,6 +111,9 @@ public:
 
   void OnSetUp() override;
   static void Describe(eng::TypeBuilder<SirenSpherePlace>& t);
+
+private:
+  mutable std::mt19937 random_ = eng::NewRandomStream();  // a pick changes the stream, not the places
 };
 
 /// The siren pick-up: moves to a random SirenSpherePlace at start; a collider on a layer in

@@ -93,21 +93,21 @@ void SteeringWheel::OnStart() {
   eng::ui::PointerEvents* events = img.Get<eng::ui::PointerEvents>();
   if (!events) events = &img.Add<eng::ui::PointerEvents>();
   eng::Ref<SteeringWheel> self(this);
-  events->onPointerDown.AddListener([self](eng::ui::PointerEventData& e) {
+  pointerHandlers_ += events->onPointerDown.Connect([self](eng::ui::PointerEventData& e) {
     if (!self) return;
     e.Use();
     self->PointerDown(e.position);
   });
-  events->onDrag.AddListener([self](eng::ui::PointerEventData& e) {
+  pointerHandlers_ += events->onDrag.Connect([self](eng::ui::PointerEventData& e) {
     if (!self) return;
     e.Use();
     self->Drag(e.position);
   });
-  events->onEndDrag.AddListener([self](eng::ui::PointerEventData&) {
+  pointerHandlers_ += events->onEndDrag.Connect([self](eng::ui::PointerEventData&) {
     if (self) self->Release();
   });
   // A press released without dragging sends no end of drag: without this the wheel stays held.
-  events->onPointerUp.AddListener([self](eng::ui::PointerEventData&) {
+  pointerHandlers_ += events->onPointerUp.Connect([self](eng::ui::PointerEventData&) {
     if (self) self->Release();
   });
 }

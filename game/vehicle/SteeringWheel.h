@@ -60,4 +60,5 @@ private:
   float lastInput_ = 0;
   int32_t lastAngle_ = 0;
   bool lastHold_ = false;
+  eng::SubscriptionSet pointerHandlers_;  // the wheel image's presses, dropped with the component
 };

@@ -41,13 +41,14 @@ inline eng::adverts::NetworkConfig QuickNetwork() {
 /// Records what the showing hook was told, while it lives.
 class ShowingRecorder {
 public:
-  ShowingRecorder() {
-    eng::adverts::SetShowingHook([this](bool showing) { calls.push_back(showing); });
-  }
-  ~ShowingRecorder() { eng::adverts::SetShowingHook(nullptr); }
+  ShowingRecorder()
+      : listening_(eng::adverts::ShowingChanged().Connect([this](bool showing) { calls.push_back(showing); })) {}
   ShowingRecorder(const ShowingRecorder&) = delete;
   ShowingRecorder& operator=(const ShowingRecorder&) = delete;
   std::vector<bool> calls;
+
+private:
+  eng::Subscription listening_;
 };
 
 /// A runtime over the scenes "A" and "B" (empty unless a test writes them) in a temporary content
@@ -85,6 +86,7 @@ protected:
     runtime.reset();
     runtime = std::make_unique<eng::Runtime>(eng::RuntimeConfig{dir_.string(), 48});
     runtime->SetSceneList({"A", "B"});
+    runtime->SetSeed(1);  // every run draws the same fills, as a replay would
     Service().Network().Configure(network);
     EXPECT_TRUE(runtime->LoadScene("A"));
     Frames(1);
@@ -121,6 +123,7 @@ protected:
 
   eng::LogCapture log;
   std::unique_ptr<eng::Runtime> runtime;
+  eng::SubscriptionSet held;  // what a case listens to, for the whole case
 
 private:
   std::filesystem::path dir_;

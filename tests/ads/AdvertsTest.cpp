@@ -20,13 +20,14 @@ using namespace eng::adverts;
 struct AdvertTally {
   int clicked = 0, shown = 0, impressions = 0, dismissed = 0, rewards = 0;
   std::vector<std::string> failures;
+  eng::SubscriptionSet held;
   void Watch(Advert& a) {
-    a.OnAdClicked.Subscribe([this] { ++clicked; });
-    a.OnAdShown.Subscribe([this] { ++shown; });
-    a.OnAdImpression.Subscribe([this] { ++impressions; });
-    a.OnAdDismissed.Subscribe([this] { ++dismissed; });
-    a.OnAdFailedToShow.Subscribe([this](const std::string& why) { failures.push_back(why); });
-    if (auto* r = dynamic_cast<RewardedAd*>(&a)) r->OnRewarded.Subscribe([this](const Reward&) { ++rewards; });
+    held += a.OnAdClicked.Connect([this] { ++clicked; });
+    held += a.OnAdShown.Connect([this] { ++shown; });
+    held += a.OnAdImpression.Connect([this] { ++impressions; });
+    held += a.OnAdDismissed.Connect([this] { ++dismissed; });
+    held += a.OnAdFailedToShow.Connect([this](const std::string& why) { failures.push_back(why); });
+    if (auto* r = dynamic_cast<RewardedAd*>(&a)) held += r->OnRewarded.Connect([this](const Reward&) { ++rewards; });
   }
 };
 
@@ -37,7 +38,7 @@ protected:
   std::shared_ptr<Ad> LoadOne(const std::string& unit = "demo-interstitial-yandex") {
     auto loader = AdLoader<Ad>::Create(*runtime);
     std::shared_ptr<Ad> got;
-    loader->OnAdLoaded.Subscribe([&](std::shared_ptr<Ad> a) { got = std::move(a); });
+    eng::Subscription arrival = loader->OnAdLoaded.Connect([&](std::shared_ptr<Ad> a) { got = std::move(a); });
     loader->LoadAd({unit});
     for (int i = 0; i < 600 && !got; ++i) Frames(1);
     EXPECT_TRUE(got) << "no advert loaded for " << unit;
@@ -78,7 +79,7 @@ TEST_F(HouseAdverts, EventsReachHandlersOnlyInTheFrameLoopOnTheMainThread) {
 
   auto loader = RewardedAdLoader::Create(*runtime);
   std::shared_ptr<RewardedAd> ad;
-  loader->OnAdLoaded.Subscribe([&](std::shared_ptr<RewardedAd> a) {
+  held += loader->OnAdLoaded.Connect([&](std::shared_ptr<RewardedAd> a) {
     note("loaded");
     ad = std::move(a);
   });
@@ -88,11 +89,11 @@ TEST_F(HouseAdverts, EventsReachHandlersOnlyInTheFrameLoopOnTheMainThread) {
   ASSERT_EQ(seen, std::vector<std::string>{"loaded"});
   ASSERT_TRUE(ad);
 
-  ad->OnAdShown.Subscribe([&] { note("shown"); });
-  ad->OnAdImpression.Subscribe([&] { note("impression"); });
-  ad->OnRewarded.Subscribe([&](const Reward&) { note("rewarded"); });
-  ad->OnAdDismissed.Subscribe([&] { note("dismissed"); });
-  ad->OnAdClicked.Subscribe([&] { note("clicked"); });
+  held += ad->OnAdShown.Connect([&] { note("shown"); });
+  held += ad->OnAdImpression.Connect([&] { note("impression"); });
+  held += ad->OnRewarded.Connect([&](const Reward&) { note("rewarded"); });
+  held += ad->OnAdDismissed.Connect([&] { note("dismissed"); });
+  held += ad->OnAdClicked.Connect([&] { note("clicked"); });
   call([&] { ad->Show(); });
   call([&] { EXPECT_TRUE(Click("/AdvertOverlay/Picture")); });
   EXPECT_EQ(seen.size(), 1u);
@@ -118,7 +119,7 @@ TEST_F(HouseAdverts, WhatAHandlerCausesArrivesInALaterFrame) {
   Start(network);
   auto loader = InterstitialAdLoader::Create(*runtime);
   std::vector<int64_t> failedIn;
-  loader->OnAdFailedToLoad.Subscribe([&](const std::string&) {
+  held += loader->OnAdFailedToLoad.Connect([&](const std::string&) {
     failedIn.push_back(runtime->Time().frameCount);
     loader->LoadAd({"demo-interstitial-yandex"});  // straight back, as the advert components do
   });
@@ -132,10 +133,10 @@ TEST_F(HouseAdverts, WhatAHandlerCausesArrivesInALaterFrame) {
   auto shows = InterstitialAdLoader::Create(*runtime);
   int64_t loadedIn = -1, shownIn = -1;
   std::shared_ptr<InterstitialAd> ad;
-  shows->OnAdLoaded.Subscribe([&](std::shared_ptr<InterstitialAd> a) {
+  held += shows->OnAdLoaded.Connect([&](std::shared_ptr<InterstitialAd> a) {
     loadedIn = runtime->Time().frameCount;
     ad = std::move(a);
-    ad->OnAdShown.Subscribe([&] { shownIn = runtime->Time().frameCount; });
+    held += ad->OnAdShown.Connect([&] { shownIn = runtime->Time().frameCount; });
     ad->Show();
   });
   shows->LoadAd({"demo-interstitial-yandex"});
@@ -202,7 +203,7 @@ TEST_F(HouseAdverts, TheOverlayTakesEveryPressUntilItIsClosed) {
   whole.Add<eng::ui::RectBox>().Stretch();
   whole.Add<eng::ui::Image>();
   int gamePresses = 0;
-  whole.Add<eng::ui::Button>().onClick.AddListener([&](const eng::Json&) { ++gamePresses; });
+  held += whole.Add<eng::ui::Button>().onClick.Connect([&](const eng::Json&) { ++gamePresses; });
 
   std::shared_ptr<InterstitialAd> ad = LoadOne<InterstitialAd>();
   AdvertTally tally;
@@ -367,7 +368,7 @@ TEST_F(HouseAdverts, ConfiguredFailuresReachTheirEvents) {
   Start(network);
   auto loader = InterstitialAdLoader::Create(*runtime);
   std::vector<std::string> failures;
-  loader->OnAdFailedToLoad.Subscribe([&](const std::string& why) { failures.push_back(why); });
+  held += loader->OnAdFailedToLoad.Connect([&](const std::string& why) { failures.push_back(why); });
   loader->LoadAd({"demo-interstitial-yandex"});
   Frames(1);
   EXPECT_EQ(failures, std::vector<std::string>{"No fill"});
@@ -393,8 +394,8 @@ TEST_F(HouseAdverts, TheSameSeedGivesTheSameFills) {
     Start(network);
     auto loader = InterstitialAdLoader::Create(*runtime);
     std::string out;
-    loader->OnAdLoaded.Subscribe([&](std::shared_ptr<InterstitialAd>) { out += 'F'; });
-    loader->OnAdFailedToLoad.Subscribe([&](const std::string&) { out += '-'; });
+    held += loader->OnAdLoaded.Connect([&](std::shared_ptr<InterstitialAd>) { out += 'F'; });
+    held += loader->OnAdFailedToLoad.Connect([&](const std::string&) { out += '-'; });
     for (int i = 0; i < 40; ++i) {
       loader->LoadAd({"demo-interstitial-yandex"});
       Frames(1);
@@ -415,7 +416,7 @@ TEST_F(HouseAdverts, LoadsAnswerAfterTheirRealTime) {
   runtime->Time().timeScale = 0;  // network time is real time
   auto loader = RewardedAdLoader::Create(*runtime);
   int loaded = 0;
-  loader->OnAdLoaded.Subscribe([&](std::shared_ptr<RewardedAd>) { ++loaded; });
+  held += loader->OnAdLoaded.Connect([&](std::shared_ptr<RewardedAd>) { ++loaded; });
   loader->LoadAd({"demo-rewarded-yandex"});
   RunFor(0.9);
   EXPECT_EQ(loaded, 0);
@@ -430,7 +431,7 @@ TEST_F(HouseAdverts, NothingIsRaisedForWhatIsNoLongerHeld) {
   int answers = 0;
   {
     auto loader = InterstitialAdLoader::Create(*runtime);
-    loader->OnAdLoaded.Subscribe([&](std::shared_ptr<InterstitialAd>) { ++answers; });
+    held += loader->OnAdLoaded.Connect([&](std::shared_ptr<InterstitialAd>) { ++answers; });
     loader->LoadAd({"demo-interstitial-yandex"});
   }
   Frames(2);

@@ -16,6 +16,7 @@
 #include "engine/asset.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/signal.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 
@@ -138,6 +139,7 @@ public:
   }
 
   eng::Runtime& rt() { return *runtime_; }
+  eng::SubscriptionSet held;  // what a case listens to, for the whole case
 
   void Frames(int count, double seconds = 1.0 / 60.0) {
     for (int i = 0; i < count; ++i) rt().Frame(seconds);

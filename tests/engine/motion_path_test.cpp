@@ -40,11 +40,11 @@ public:
     f.path = path;
     f.speed = speed;
     f.loopType = loop;
-    f.AddMovementBuiltListener([this, &f] {
+    held += f.ConnectMovementBuilt([this, &f] {
       ++builds;
       Journal::Add("built at " + std::to_string(f.Distance()));
     });
-    f.AddWaypointListener([this](int w) {
+    held += f.ConnectWaypointReached([this](int w) {
       reached.push_back({w, rt().Time().time});
       Journal::Add("waypoint " + std::to_string(w));
     });
@@ -185,7 +185,7 @@ TEST_F(PathTest, APauseInAWaypointEventHoldsItOnThatWaypoint) {
   // 2.05 s per leg at 2 m/s; a 1.5 s stop at waypoint 1 from 2.05 s puts waypoint 2 at 5.6 s.
   WaypointPath& path = MakePath({{0, 0, 0}, {4.1f, 0, 0}, {8.2f, 0, 0}});
   PathFollower& f = MakeFollower(path, 2);
-  f.AddWaypointListener([&f](int w) {
+  held += f.ConnectWaypointReached([&f](int w) {
     if (w == 1) f.Pause(1.5f);
   });
   Frames(25, 0.1);  // 2.5 s: stopped since 2 s

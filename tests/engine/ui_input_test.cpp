@@ -93,7 +93,7 @@ public:
     SceneObject& o = Box(name, centre, size, parent);
     o.Add<ui::Image>();
     auto& b = o.Add<ui::Button>();
-    b.onClick.AddListener([name](const eng::Json&) { Journal::Add(name + ".click"); });
+    held += b.onClick.Connect([name](const eng::Json&) { Journal::Add(name + ".click"); });
     return b;
   }
 
@@ -244,11 +244,11 @@ TEST_P(PointerDrag, DeliversDownDragsEndUpAndClickInOrder) {
   first.label = "A";
   first.useDrag = GetParam().firstUsesDrags;
   auto& bound = knob.Add<ui::PointerEvents>();
-  bound.onPointerDown.AddListener([](ui::PointerEventData&) { Journal::Add("B.down"); });
-  bound.onDrag.AddListener([](ui::PointerEventData&) { Journal::Add("B.drag"); });
-  bound.onEndDrag.AddListener([](ui::PointerEventData&) { Journal::Add("B.endDrag"); });
-  bound.onPointerUp.AddListener([](ui::PointerEventData&) { Journal::Add("B.up"); });
-  bound.onClick.AddListener([](ui::PointerEventData&) { Journal::Add("B.click"); });
+  held += bound.onPointerDown.Connect([](ui::PointerEventData&) { Journal::Add("B.down"); });
+  held += bound.onDrag.Connect([](ui::PointerEventData&) { Journal::Add("B.drag"); });
+  held += bound.onEndDrag.Connect([](ui::PointerEventData&) { Journal::Add("B.endDrag"); });
+  held += bound.onPointerUp.Connect([](ui::PointerEventData&) { Journal::Add("B.up"); });
+  held += bound.onClick.Connect([](ui::PointerEventData&) { Journal::Add("B.click"); });
 
   Down({640, 360});
   for (Vec2 p : GetParam().moves) MoveTo(p);
@@ -295,7 +295,7 @@ TEST_P(SliderDrag, SetsTheValueFromWhereThePointerIs) {
   slider.direction = GetParam().direction;
   slider.wholeNumbers = GetParam().wholeNumbers;
   std::vector<float> values;
-  slider.onValueChanged.AddListener([&](const eng::Json& v) { values.push_back(v.get<float>()); });
+  held += slider.onValueChanged.Connect([&](const eng::Json& v) { values.push_back(v.get<float>()); });
   SceneObject& fill = rt().CreateObject("Fill", &o);
   slider.fillRect = &fill.Add<ui::RectBox>();
   fill.Get<ui::RectBox>()->sizeDelta = {0, 0};
@@ -326,8 +326,8 @@ TEST_F(UiInput, AnInputFieldTakesTypingUpToItsLimit) {
   o.Add<ui::Image>();
   auto& field = o.Add<ui::InputField>();
   field.characterLimit = 5;
-  field.onValueChanged.AddListener([](const eng::Json& v) { Journal::Add("changed " + v.get<std::string>()); });
-  field.onEndEdit.AddListener([](const eng::Json& v) { Journal::Add("end " + v.get<std::string>()); });
+  held += field.onValueChanged.Connect([](const eng::Json& v) { Journal::Add("changed " + v.get<std::string>()); });
+  held += field.onEndEdit.Connect([](const eng::Json& v) { Journal::Add("end " + v.get<std::string>()); });
 
   input().AddTypedText("ignored");
   Step();

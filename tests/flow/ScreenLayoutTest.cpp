@@ -122,7 +122,8 @@ protected:
   bool HoldsPress(Vec2 at, eng::SceneObject& o) {
     auto lifted = std::make_shared<bool>(false);
     eng::ui::Selectable* widget = o.Get<eng::ui::Selectable>();
-    if (!widget) o.Get<eng::ui::PointerEvents>()->onPointerUp.AddListener([lifted](eng::ui::PointerEventData&) { *lifted = true; });
+    eng::Subscription lift;
+    if (!widget) lift = o.Get<eng::ui::PointerEvents>()->onPointerUp.Connect([lifted](eng::ui::PointerEventData&) { *lifted = true; });
     Touch(at, eng::TouchPhase::Began);
     const bool held = widget && widget->IsPressed();
     Touch({-500, -500}, eng::TouchPhase::Ended);

@@ -363,19 +363,11 @@ struct ProbeCase {
   const char* address;
 };
 
-class ConnectionCheckTest : public SessionTest, public ::testing::WithParamInterface<ProbeCase> {
-protected:
-  void TearDown() override {
-    GameController3::connectionProbeAddress = saved_;
-    SessionTest::TearDown();
-  }
-  std::string saved_ = GameController3::connectionProbeAddress;
-};
+class ConnectionCheckTest : public SessionTest, public ::testing::WithParamInterface<ProbeCase> {};
 
 TEST_P(ConnectionCheckTest, AFailedProbeShowsTheNoConnectionDialog) {
-  GameController3::connectionProbeAddress = GetParam().address;
-  GameController3::connectionProbeTimeout = 2;
   StartLevel();
+  runtime->Single<ConnectionProbe>() = {GetParam().address, 2};
   // The tank ran dry with no advert to offer: the check tells the player why.
   At("/Canvas/EmptyHelp").SetActive(true);
   // The answer comes from a worker thread: give it real time, however busy the machine is.
@@ -449,12 +441,12 @@ TEST_F(SessionTest, PopupWritesItsFirstTextEvenDeepDown) {
 TEST_F(SessionTest, HandsToggleStoresItsSettingAndTellsListeners) {
   EXPECT_TRUE(ToggleHands::IsHandsVisible());  // fresh install
   std::vector<bool> heard;
-  ToggleHands::OnHandsVisibilityChanged().push_back([&](bool v) { heard.push_back(v); });
   eng::Json objects = LevelObjects();
   objects.push_back(Obj("HandsToggle", {{"components",
                                          {{{"type", "Toggle"}},
                                           {{"type", "ToggleHands"}, {"fields", {{"toggle", "/HandsToggle"}}}}}}}));
   StartLevel(objects);
+  eng::Subscription listening = ToggleHands::HandsVisibilityChanged(*runtime).Connect([&](bool v) { heard.push_back(v); });
   ToggleHands& t = *runtime->FindFirst<ToggleHands>();
   EXPECT_TRUE(t.toggle->isOn);
   t.OnTggleStateChanged(false);
@@ -462,7 +454,6 @@ TEST_F(SessionTest, HandsToggleStoresItsSettingAndTellsListeners) {
   EXPECT_FALSE(ToggleHands::IsHandsVisible());
   ASSERT_FALSE(heard.empty());
   EXPECT_FALSE(heard.back());
-  ToggleHands::OnHandsVisibilityChanged().clear();
 }
 
 // ---- the driver's hands

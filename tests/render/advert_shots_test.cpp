@@ -78,12 +78,12 @@ protected:
     }
     if (kind == AdKind::Rewarded) {
       auto loader = RewardedAdLoader::Create(host_->World());
-      loader->OnAdLoaded.Subscribe([&](std::shared_ptr<RewardedAd> a) { got = std::move(a); });
+      eng::Subscription arrival = loader->OnAdLoaded.Connect([&](std::shared_ptr<RewardedAd> a) { got = std::move(a); });
       loader->LoadAd({"demo-rewarded-yandex"});
       host_->Step(2);
     } else {
       auto loader = InterstitialAdLoader::Create(host_->World());
-      loader->OnAdLoaded.Subscribe([&](std::shared_ptr<InterstitialAd> a) { got = std::move(a); });
+      eng::Subscription arrival = loader->OnAdLoaded.Connect([&](std::shared_ptr<InterstitialAd> a) { got = std::move(a); });
       loader->LoadAd({"demo-interstitial-yandex"});
       host_->Step(2);
     }

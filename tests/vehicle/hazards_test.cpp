@@ -394,7 +394,7 @@ TEST_F(Hazards, DetectorReportsEntriesAndOneLeavingClearsItsState) {
   CollisionDetector& d = zone.Add<CollisionDetector>();
   d.collisionMask = ~(1u << 5);
   std::vector<std::string> heard;
-  const auto token = d.onCollide.Subscribe([&](eng::Collider& c) { heard.push_back(c.Owner().Name()); });
+  eng::Subscription token = d.onCollide.Connect([&](eng::Collider& c) { heard.push_back(c.Owner().Name()); });
   eng::SceneObject& first = Mover("First", {-1, 0, 0});
   Mover("Second", {1, 0, 0});
   Mover("Masked", {0, 1, 0}, 5);
@@ -408,8 +408,8 @@ TEST_F(Hazards, DetectorReportsEntriesAndOneLeavingClearsItsState) {
   EXPECT_FALSE(d.IsCollided());
   Steps(1);
   EXPECT_TRUE(d.IsCollided());  // the second is still inside
-  EXPECT_TRUE(d.onCollide.Unsubscribe(token));
-  EXPECT_FALSE(d.onCollide.Unsubscribe(token));
+  EXPECT_TRUE(token.Release());
+  EXPECT_FALSE(token.Release());
   first.SetActive(true);
   Steps(2);
   EXPECT_EQ(heard.size(), 2u);

@@ -28,6 +28,7 @@
 #include "engine/object.h"
 #include "engine/reflect.h"
 #include "engine/runtime.h"
+#include "engine/signal.h"
 
 namespace eng::adverts {
 
@@ -47,37 +48,6 @@ struct AdRequestConfiguration {
   std::string adUnitId;
 };
 
-/// A list of handlers for one event. Handlers run in the order added; a handler may subscribe,
-/// unsubscribe or clear while the event runs (the change applies from the next raise).
-template <class... A>
-class AdEvent {
-public:
-  using Handler = std::function<void(A...)>;
-  /// Returns an id for Unsubscribe (never 0).
-  int Subscribe(Handler handler) {
-    handlers_.push_back({++lastId_, std::move(handler)});
-    return lastId_;
-  }
-  void Unsubscribe(int id) {
-    std::erase_if(handlers_, [id](const Entry& e) { return e.id == id; });
-  }
-  void Clear() { handlers_.clear(); }
-  size_t HandlerCount() const { return handlers_.size(); }
-  /// Runs the handlers; the layer calls it only while delivering events in the frame loop.
-  void Raise(A... args) const {
-    const std::vector<Entry> snapshot = handlers_;  // a handler may free the object raising it
-    for (const Entry& e : snapshot) e.handler(args...);
-  }
-
-private:
-  struct Entry {
-    int id;
-    Handler handler;
-  };
-  std::vector<Entry> handlers_;
-  int lastId_ = 0;
-};
-
 /// A loaded advert: shown once, then destroyed by its holder. Held through std::shared_ptr; the
 /// layer keeps only weak references, so an advert nobody holds any more raises nothing.
 class Advert : public std::enable_shared_from_this<Advert> {
@@ -86,11 +56,11 @@ public:
   Advert(const Advert&) = delete;
   Advert& operator=(const Advert&) = delete;
 
-  AdEvent<> OnAdClicked;
-  AdEvent<> OnAdShown;
-  AdEvent<std::string> OnAdFailedToShow;  // why, for diagnostics
-  AdEvent<> OnAdImpression;
-  AdEvent<> OnAdDismissed;  // the player closed it (after watching, or early)
+  Signal<> OnAdClicked;
+  Signal<> OnAdShown;
+  Signal<std::string> OnAdFailedToShow;  // why, for diagnostics
+  Signal<> OnAdImpression;
+  Signal<> OnAdDismissed;  // the player closed it (after watching, or early)
 
   /// Puts the advert on screen. The outcome arrives as events: shown then impression, or failed
   /// to show (an advert shows at most once; another advert on screen or the network's show
@@ -128,7 +98,7 @@ class InterstitialAd final : public Advert {};
 
 class RewardedAd final : public Advert {
 public:
-  AdEvent<Reward> OnRewarded;
+  Signal<Reward> OnRewarded;
 };
 
 /// Loads adverts of one kind. Each LoadAd is answered by exactly one event, loaded (with the
@@ -139,8 +109,8 @@ public:
   /// A loader of the runtime's advert service.
   static std::shared_ptr<AdLoader> Create(Runtime& runtime);
 
-  AdEvent<std::shared_ptr<Ad>> OnAdLoaded;
-  AdEvent<std::string> OnAdFailedToLoad;
+  Signal<std::shared_ptr<Ad>> OnAdLoaded;
+  Signal<std::string> OnAdFailedToLoad;
 
   /// Starts a load; the current age-restricted flag goes with it. Loads of one loader may overlap.
   void LoadAd(const AdRequestConfiguration& request);
@@ -167,7 +137,8 @@ struct NetworkConfig {
   float showFailureRate = 0;         // share of shows that fail
   int rewardAmount = 1;
   std::string rewardType = "reward";
-  uint32_t seed = 1;                 // the same seed gives the same fills and failures
+  uint32_t seed = 1;                 // the network's stream of the runtime's seed: with the same
+                                     // runtime seed, the same value gives the same fills and failures
   float interstitialSeconds = 5;     // countdown before an interstitial can be closed
   float rewardedSeconds = 15;        // countdown a rewarded advert must be watched for
   int rewardReports = 1;             // times a watched rewarded advert reports its reward
@@ -183,17 +154,18 @@ bool ReadNetworkConfig(const Json& section, NetworkConfig& config);
 /// game's settings file before the runtime starts).
 NetworkConfig& DefaultNetworkConfig();
 
-/// Called with true when an advert goes on screen and with false when it leaves; the app connects
-/// it to the audio pause and the input block. Process-wide; null disconnects. It runs inside the
-/// call that puts the advert up or takes it down, so the game never runs a frame under an overlay
-/// with its sound on. A runtime that ends with an advert on screen calls it with false as it goes:
-/// disconnect before freeing what the hook uses.
-void SetShowingHook(std::function<void(bool showing)> hook);
+/// Emitted with true when an advert goes on screen and with false when it leaves; the app connects
+/// it to the audio pause and the input block. Process-wide, so it can be connected before a runtime
+/// exists. It is emitted inside the call that puts the advert up or takes it down, so the game
+/// never runs a frame under an overlay with its sound on. A runtime that ends with an advert on
+/// screen emits false as it goes: drop the subscription before freeing what the handler uses.
+Signal<bool>& ShowingChanged();
 
 /// The local network of house adverts. Owned by the advert service.
 class HouseNetwork {
 public:
-  /// Replaces the configuration and restarts the random sequence from its seed.
+  /// Replaces the configuration and restarts the random sequence: the runtime's stream keyed by
+  /// the configuration's seed.
   void Configure(const NetworkConfig& config);
   const NetworkConfig& Config() const { return config_; }
 
@@ -240,6 +212,7 @@ private:
   bool watched_ = false;
   int64_t shownInFrame_ = -1;  // the frame the advert on screen went up in
   Ref<SceneObject> overlay_, countdown_, closeButton_, skipButton_;
+  SubscriptionSet overlayHandlers_;  // the overlay's buttons' clicks, dropped with the overlay
 };
 
 /// One load as the layer saw it: what tests and diagnostics query.

@@ -81,9 +81,10 @@ class PathFollower : public Component {
   /// onMovementBuilt. A call inside it may Pause: the follower then stops on that waypoint.
   ui::Event onWaypointReached;
 
-  /// Code listeners on the two events (run after the bound calls).
-  void AddMovementBuiltListener(std::function<void()> listener);
-  void AddWaypointListener(std::function<void(int waypoint)> listener);
+  /// Typed code handlers on the two events (run after the bound calls), connected while the
+  /// subscription is held.
+  Subscription ConnectMovementBuilt(std::function<void()> handler);
+  Subscription ConnectWaypointReached(std::function<void(int waypoint)> handler);
 
   /// Samples the path again from its waypoints' current positions, puts the object at the start
   /// offset and calls onMovementBuilt. False (and a warning logged) when there is no path or it has

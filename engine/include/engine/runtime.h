@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -192,6 +193,20 @@ public:
     singles_.erase(std::type_index(typeid(T)));
   }
 
+  // ---- random streams: every generator of the game derives from one seed, so a run can be repeated
+  /// The seed of this runtime's random streams: a device seed when the runtime is made, unless a
+  /// test or a replay sets one.
+  uint64_t Seed() const { return seed_; }
+  /// Sets the seed and restarts the count of streams handed out. Set it before a scene loads: the
+  /// components that scene builds then draw the same streams on every run with this seed.
+  void SetSeed(uint64_t seed);
+  /// A generator from the seed and `key`, a value that is the same from run to run (a component's
+  /// setting, a fixed constant): the same seed and key give the same stream.
+  std::mt19937 RandomStream(uint64_t key) const;
+  /// A generator keyed by how many were handed out before it since the seed was set (creation
+  /// order): what a component takes when it is made (see NewRandomStream).
+  std::mt19937 NextRandomStream();
+
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
 
@@ -250,7 +265,13 @@ private:
   std::map<std::string, std::unique_ptr<SceneObject>, std::less<>> templates_;
   std::map<std::type_index, std::shared_ptr<void>> singles_;
   bool quitRequested_ = false;
+  uint64_t seed_ = 0;
+  uint64_t streamsHandedOut_ = 0;
 };
+
+/// A fresh generator for a component being made: the current runtime's next random stream. Without
+/// a runtime (a misuse: components live in one) it logs a warning and seeds from the device.
+std::mt19937 NewRandomStream();
 
 // Like the tag look-ups and FindAllOfType, these skip what was destroyed this frame.
 template <class T>

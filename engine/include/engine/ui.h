@@ -16,6 +16,7 @@
 #include "engine/draw2d.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/signal.h"
 #include "engine/texture.h"
 
 namespace eng {
@@ -36,17 +37,20 @@ struct EventCall {
   static void Describe(TypeBuilder<EventCall>& t);
 };
 
-/// A list of bound calls plus listeners added in code; invoked in that order.
-class Event {
+/// A signal a scene file can bind: its bound calls (the scene data, copied with the component)
+/// run first, then the handlers connected in code (which are not copied).
+class Event : public Signal<const Json&> {
 public:
+  Event() = default;
+  /// Copies carry the bound calls only (the field's value): handlers stay where they were connected.
+  Event(const Event& other) : Signal(), calls(other.calls) {}
+  Event& operator=(const Event& other) {
+    calls = other.calls;
+    return *this;
+  }
   std::vector<EventCall> calls;
-  void AddListener(std::function<void(const Json&)> listener) { listeners_.push_back(std::move(listener)); }
-  void RemoveAllListeners() { listeners_.clear(); }
   /// `value` is the event's own value (a toggle's new state), null for a button.
   void Invoke(const Json& value = nullptr) const;
-
-private:
-  std::vector<std::function<void(const Json&)>> listeners_;
 };
 
 // ---- pointer events ---------------------------------------------------------------------------
@@ -69,17 +73,19 @@ struct PointerEventData {
   void Use() { used = true; }
 };
 
-/// A pointer event bound in scene data (calls get the position as [x, y]) plus listeners in code
-/// that see the event itself; bound calls run first, then listeners until one uses the event.
-class PointerEvent {
+/// A pointer event bound in scene data (calls get the position as [x, y]) plus handlers in code
+/// that see the event itself; bound calls run first, then handlers until one uses the event.
+class PointerEvent : public Signal<PointerEventData&> {
 public:
+  PointerEvent() = default;
+  /// As Event: copies carry the bound calls only.
+  PointerEvent(const PointerEvent& other) : Signal(), calls(other.calls) {}
+  PointerEvent& operator=(const PointerEvent& other) {
+    calls = other.calls;
+    return *this;
+  }
   std::vector<EventCall> calls;
-  void AddListener(std::function<void(PointerEventData&)> listener) { listeners_.push_back(std::move(listener)); }
-  void RemoveAllListeners() { listeners_.clear(); }
   void Invoke(PointerEventData& data) const;
-
-private:
-  std::vector<std::function<void(PointerEventData&)>> listeners_;
 };
 
 /// Receives the pointer events that land on its object or its descendants: as
