@@ -1,4 +1,4 @@
-// The car's driving model, lamps, sounds and damage, and the on-screen pedals.
+// The car's driving model: presets, set-up, operations and the fixed step of the drivetrain.
 #include "vehicle/CarController.h"
 
 #include <algorithm>
@@ -24,12 +24,6 @@ float MoveTowards(float from, float to, float step) {
   if (from < to) return std::min(from + step, to);
   return std::max(from - step, to);
 }
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-/// Whether the component is one of the renderer's lights (named by type so the game does not
-/// depend on the render library).
-bool IsLight(const eng::Component& c) { return c.Type().IsA("Light"); }
 
 }  // namespace
 
@@ -122,31 +116,11 @@ void CarController::FindParts() {
   authoredGrip_.clear();
   if (vehicle_)
     for (const eng::WheelSettings& w : vehicle_->wheels) authoredGrip_.push_back(w.frictionSlip);
-
-  auto collect = [&](std::vector<eng::Ref<eng::SceneObject>>& authored, std::vector<Lamp>& lamps,
-                     std::initializer_list<const char*> prefixes) {
-    lamps.clear();
-    for (const auto& r : authored)
-      if (r) lamps.push_back({r, -1});
-    if (!lamps.empty()) return;
-    for (const char* prefix : prefixes) {
-      Owner().Visit([&](eng::SceneObject& o) {
-        if (&o != &Owner() && StartsWith(o.Name(), prefix)) lamps.push_back({&o, -1});
-      });
-      if (!lamps.empty()) return;
-    }
-  };
-  collect(leftIndicators, left_, {"IndicatorLeft"});
-  collect(rightIndicators, right_, {"IndicatorRight"});
-  collect(highBeamLamps, high_, {"HighBeam", "Headlight"});
-  collect(brakeLamps, brake_, {"BrakeLight"});
-  collect(reverseLamps, reverse_, {"ReverseLight"});
 }
 
 void CarController::OnEnable() {
   FindParts();
   behaviorApplied_ = false;
-  blinkClock_ = 0;
 }
 
 void CarController::OnDisable() {
@@ -192,9 +166,7 @@ void CarController::KillEngine() {
 }
 
 void CarController::SetIndicatorMode(IndicatorMode mode) {
-  if (mode == indicatorMode) return;
-  indicatorMode = mode;
-  blinkClock_ = 0;  // a new mode lights its lamps at once
+  indicatorMode = mode;  // the car's lamps light a new mode at once
 }
 
 float CarController::Speed() const {
@@ -497,39 +469,10 @@ void CarController::ApplyAids(const Step& s) {
   }
 }
 
-// ---- each frame: lamps and sounds -----------------------------------------------------------------
+// ---- each frame: sounds -----------------------------------------------------------------
 
 void CarController::OnFrame() {
-  UpdateLamps(World().Time().deltaTime);
   carsounds::Update(*this);
-}
-
-void CarController::SetLamps(std::vector<Lamp>& lamps, bool on) {
-  for (Lamp& l : lamps) {
-    eng::SceneObject* o = l.object.get();
-    if (!o || l.lit == static_cast<int>(on)) continue;
-    l.lit = on ? 1 : 0;
-    bool hasLight = false;
-    for (const auto& c : o->Components())
-      if (IsLight(*c)) {
-        c->SetEnabled(on);
-        hasLight = true;
-      }
-    if (!hasLight) o->SetActive(on);
-  }
-}
-
-void CarController::UpdateLamps(float dt) {
-  blinkClock_ += dt;
-  const float period = std::max(0.05f, indicatorPeriod);
-  const bool phase = std::fmod(blinkClock_, period) < period * 0.5f;
-  const bool leftOn = (indicatorMode == IndicatorMode::Left || indicatorMode == IndicatorMode::All) && phase;
-  const bool rightOn = (indicatorMode == IndicatorMode::Right || indicatorMode == IndicatorMode::All) && phase;
-  SetLamps(left_, leftOn);
-  SetLamps(right_, rightOn);
-  SetLamps(high_, highBeam);
-  SetLamps(brake_, brakeInput > 0.05f || (canControl && handbrakeInput > 0.05f));
-  SetLamps(reverse_, gear_ < 0);
 }
 
 // ---- damage ---------------------------------------------------------------------------------------
@@ -569,12 +512,9 @@ void CarController::Describe(eng::TypeBuilder<CarController>& t) {
   t.Field("customHandling", &CarController::customHandling);
   t.Field("canControl", &CarController::canControl).Field("externalInput", &CarController::externalInput);
   t.Field("damageEnabled", &CarController::damageEnabled).Field("highBeam", &CarController::highBeam);
-  t.Field("indicatorMode", &CarController::indicatorMode).Field("indicatorPeriod", &CarController::indicatorPeriod);
+  t.Field("indicatorMode", &CarController::indicatorMode);
   t.Field("gasInput", &CarController::gasInput).Field("brakeInput", &CarController::brakeInput);
   t.Field("steerInput", &CarController::steerInput).Field("handbrakeInput", &CarController::handbrakeInput);
-  t.Field("leftIndicators", &CarController::leftIndicators).Field("rightIndicators", &CarController::rightIndicators);
-  t.Field("highBeamLamps", &CarController::highBeamLamps).Field("brakeLamps", &CarController::brakeLamps);
-  t.Field("reverseLamps", &CarController::reverseLamps);
   t.Field("engineSound", &CarController::engineSound).Field("tyreSound", &CarController::tyreSound);
   t.Field("deformMeshes", &CarController::deformMeshes).Field("damageThreshold", &CarController::damageThreshold);
   t.Field("deformPerSpeed", &CarController::deformPerSpeed).Field("deformRadius", &CarController::deformRadius);

@@ -1,6 +1,6 @@
 // The driving model of one car: engine, gearbox, steering, brakes and driving aids over its raycast
-// wheels. Its parts have units of their own: the player's input (CarInput), the lamps, the engine
-// and tyre sounds (CarSounds) and the dents (CarDamage).
+// wheels. Its parts have units of their own: the player's input (CarInput), the engine and tyre
+// sounds (CarSounds) and the dents (CarDamage); the car's CarLights show its lamps.
 #pragma once
 
 #include <cstdint>
@@ -88,17 +88,11 @@ public:
   bool externalInput = false;  // inputs come from code (AI, missions), not from the devices
   bool damageEnabled = true;
   bool highBeam = false;
-  IndicatorMode indicatorMode = IndicatorMode::Off;
-  float indicatorPeriod = 0.7f;  // s of one on-off blink
+  IndicatorMode indicatorMode = IndicatorMode::Off;  // the car's CarLights show it and the high beam
   float gasInput = 0;        // 0..1
   float brakeInput = 0;      // 0..1
   float steerInput = 0;      // -1 (full left) .. 1 (full right)
   float handbrakeInput = 0;  // 0..1
-
-  // ---- lamps (found by name among the car's objects when left empty: "IndicatorLeft…",
-  // "IndicatorRight…", "HighBeam…" (else "Headlight…"), "BrakeLight…", "ReverseLight…").
-  // A lamp with a Light component has its lights switched; one without is shown and hidden.
-  std::vector<eng::Ref<eng::SceneObject>> leftIndicators, rightIndicators, highBeamLamps, brakeLamps, reverseLamps;
 
   // ---- sounds (made as children "EngineSound" and "TyreSound" when left empty)
   eng::Ref<eng::AudioSource> engineSound, tyreSound;
@@ -180,10 +174,6 @@ public:
 
 private:
   struct Step;
-  struct Lamp {
-    eng::Ref<eng::SceneObject> object;
-    int lit = -1;  // -1 not yet set
-  };
 
   void FindParts();
   void ApplyBehavior(VehicleSettings::BehaviorType type);
@@ -200,8 +190,6 @@ private:
   void ApplyAids(const Step& s);
   float TorqueAt(float rpm) const;
   float GearRatio() const;
-  void UpdateLamps(float dt);
-  void SetLamps(std::vector<Lamp>& lamps, bool on);
   eng::Routine ShiftRoutine(int gear);
 
   eng::Ref<eng::RaycastVehicle> vehicle_;
@@ -221,8 +209,6 @@ private:
   float steerAngle_ = 0;
   float throttle_ = 0;  // the throttle actually applied this step, 0..1
 
-  float blinkClock_ = 0;
-  std::vector<Lamp> left_, right_, high_, brake_, reverse_;
 
   CarInput input_;
   CarDamage damage_;
