@@ -25,8 +25,9 @@ void CarInput::Read(CarController& car, float dt) {
   eng::Runtime& world = car.World();
   const eng::Input& in = world.Single<eng::Input>();
   eng::Controls& controls = world.Single<eng::Controls>();
+  // The on-screen controls are this runtime's shared settings (the controls live as long).
   if (!controls.HasScreenSource())
-    controls.SetScreenSource([](eng::ScreenControl c) { return VehicleSettings::Instance().screenInput.Value(c); });
+    controls.SetScreenSource([&world](eng::ScreenControl c) { return world.Single<VehicleSettings>().screenInput.Value(c); });
   const eng::DeviceMask devices = Devices(settings);
   auto read = [&](Action a) { return controls.Read(in, a, devices); };
 

@@ -85,7 +85,7 @@ TEST_F(CarSystems, ALampWithALightHasTheLightSwitchedAndStaysShown) {
   lamp->SetActive(true);
   // The renderer's light, which the car finds by its type's name.
   eng::Light& light = lamp->Add<eng::Light>();
-  car.SetEnabled(false);  // the car looks its lamps up again when enabled
+  car.SetEnabled(false);  // a lamp's light is looked for each time it is switched
   car.SetEnabled(true);
   car.SetHighBeam(true);
   Steps(1);
