@@ -1,4 +1,4 @@
-// The car's driving model: presets, set-up, operations and the fixed step of the drivetrain.
+// The car's driving model: set-up, operations and the fixed step of the drivetrain, steering and aids.
 #include "vehicle/CarController.h"
 
 #include <algorithm>
@@ -20,6 +20,7 @@ constexpr float kMsToKmh = 3.6f;
 constexpr float kRadPerSecToRpm = 60.0f / (2.0f * eng::kPi);
 // Below this speed (m/s) with the throttle shut, the brakes hold the car still.
 constexpr float kHoldSpeed = 0.6f;
+
 float MoveTowards(float from, float to, float step) {
   if (from < to) return std::min(from + step, to);
   return std::max(from - step, to);

@@ -63,7 +63,7 @@ public:
   bool externalInput = false;  // inputs come from code (AI, missions), not from the devices
   bool damageEnabled = true;
   bool highBeam = false;
-  IndicatorMode indicatorMode = IndicatorMode::Off;  // the car's CarLights show it and the high beam
+  IndicatorMode indicatorMode = IndicatorMode::Off;  // shown by the car's CarLights, as is highBeam
   float gasInput = 0;        // 0..1
   float brakeInput = 0;      // 0..1
   float steerInput = 0;      // -1 (full left) .. 1 (full right)
