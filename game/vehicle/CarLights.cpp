@@ -56,6 +56,7 @@ void CarLights::ShowSide(bool left, bool lit) {
 
 void CarLights::OnStart() {
   car_ = Owner().Get<CarController>();
+  blink.keepBeat = true;  // indicators blink at their period whatever the frame rate
   // Added while the object is active: with no clip yet it cannot play on its own. A rig without a
   // horn sound (a car whose horn is its own part) gets no source.
   if (!horn.empty()) {
@@ -227,6 +228,7 @@ void LightBlinker::OnSetUp() { target = Owner().Get<eng::Light>(); }
 
 void LightBlinker::OnEnable() {
   timer_.Restart(duration, false);
+  counted_ = World().Time().time;
   if (target) target->SetEnabled(false);
 }
 
@@ -235,7 +237,11 @@ void LightBlinker::OnDisable() {
 }
 
 void LightBlinker::OnFrame() {
-  if (target && timer_.Tick(World().Time().deltaTime, duration)) target->SetEnabled(timer_.lit);
+  // Game time since it was last counted: enabled during a frame, that frame's time is not its own.
+  const double now = World().Time().time;
+  const float dt = static_cast<float>(now - counted_);
+  counted_ = now;
+  if (target && timer_.Tick(dt, duration)) target->SetEnabled(timer_.lit);
 }
 
 void LightBlinker::Describe(eng::TypeBuilder<LightBlinker>& t) { t.Field("duration", &LightBlinker::duration); }

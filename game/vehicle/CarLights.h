@@ -121,6 +121,7 @@ public:
 
 private:
   BlinkTimer timer_;
+  double counted_ = 0;  // the game time the timer has counted up to
 };
 
 /// Makes the direct children of its object flicker: three quick off-on flashes, then a calm
