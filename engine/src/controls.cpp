@@ -39,14 +39,14 @@ bool Valid(Action a) {
   return ok;
 }
 
-ActionSpec Buttons(std::vector<Binding> bindings) {
-  ActionSpec s;
+ActionSetup Buttons(std::vector<Binding> bindings) {
+  ActionSetup s;
   s.bindings = std::move(bindings);
   return s;
 }
 
-ActionSpec Pedal(Key key1, Key key2, PadAxis trigger, ScreenControl screen) {
-  ActionSpec s;
+ActionSetup Pedal(Key key1, Key key2, PadAxis trigger, ScreenControl screen) {
+  ActionSetup s;
   s.rise = kKeyPedalRate;
   s.fall = kKeyPedalReturn;
   s.bindings = {Binding::OnKey(key1), Binding::OnKey(key2), Binding::OnPadAxis(trigger, 0),
@@ -54,7 +54,7 @@ ActionSpec Pedal(Key key1, Key key2, PadAxis trigger, ScreenControl screen) {
   return s;
 }
 
-ActionSpec MenuMove(Key key, PadButton button) { return Buttons({Binding::OnKey(key), Binding::OnPadButton(button)}); }
+ActionSetup MenuMove(Key key, PadButton button) { return Buttons({Binding::OnKey(key), Binding::OnPadButton(button)}); }
 
 }  // namespace
 
@@ -99,10 +99,10 @@ Binding Binding::OnTilt(float deadZoneDegrees, float fullDegrees) {
 
 // ---- the table ------------------------------------------------------------------------------------
 
-ActionSpec Controls::Defaults(Action a) {
+ActionSetup Controls::Defaults(Action a) {
   switch (a) {
     case Action::Steer: {
-      ActionSpec s;
+      ActionSetup s;
       s.low = -1;
       s.rise = kKeySteerRate;
       s.fall = kKeySteerReturn;
@@ -146,7 +146,7 @@ ActionSpec Controls::Defaults(Action a) {
 Controls::Controls() { ResetBindings(); }
 
 void Controls::ResetBindings() {
-  for (int i = 0; i < kActions; ++i) specs_[static_cast<size_t>(i)] = Defaults(static_cast<Action>(i));
+  for (int i = 0; i < kActions; ++i) setups_[static_cast<size_t>(i)] = Defaults(static_cast<Action>(i));
 }
 
 const char* Controls::Name(Action a) { return Valid(a) ? kNames[Index(a)] : ""; }
@@ -157,10 +157,10 @@ std::optional<Action> Controls::Find(std::string_view name) {
   return std::nullopt;
 }
 
-const ActionSpec& Controls::Spec(Action a) const { return specs_[Valid(a) ? Index(a) : 0]; }
+const ActionSetup& Controls::Setup(Action a) const { return setups_[Valid(a) ? Index(a) : 0]; }
 
 void Controls::SetBindings(Action a, std::vector<Binding> bindings) {
-  if (Valid(a)) specs_[Index(a)].bindings = std::move(bindings);
+  if (Valid(a)) setups_[Index(a)].bindings = std::move(bindings);
 }
 
 // ---- reading --------------------------------------------------------------------------------------
@@ -195,7 +195,7 @@ float Controls::BindingValue(const Input& in, const Binding& b) const {
 ActionReading Controls::Read(const Input& in, Action a, DeviceMask devices) const {
   ActionReading r;
   if (!Valid(a)) return r;
-  const ActionSpec& spec = specs_[Index(a)];
+  const ActionSetup& setup = setups_[Index(a)];
   if (Holding(a)) {
     r.analog = holds_[Index(a)].value;
     r.analogSet = true;
@@ -205,12 +205,12 @@ ActionReading Controls::Read(const Input& in, Action a, DeviceMask devices) cons
   // the devices then add up, so opposite presses cancel.
   constexpr size_t kDevices = static_cast<size_t>(Device::Count);
   std::array<float, kDevices> up{}, down{};
-  for (const Binding& b : spec.bindings) {
+  for (const Binding& b : setup.bindings) {
     if (!(devices & DeviceBit(b.device))) continue;
     const float v = BindingValue(in, b);
     if (v == 0) continue;
     if (b.analog) {
-      r.analog = std::clamp(v * b.scale, spec.low, spec.high);
+      r.analog = std::clamp(v * b.scale, setup.low, setup.high);
       r.analogSet = true;
       continue;
     }
@@ -220,19 +220,19 @@ ActionReading Controls::Read(const Input& in, Action a, DeviceMask devices) cons
   }
   float sum = 0;
   for (size_t d = 0; d < kDevices; ++d) sum += up[d] - down[d];
-  r.digital = std::clamp(sum, spec.low, spec.high);
+  r.digital = std::clamp(sum, setup.low, setup.high);
   return r;
 }
 
 namespace {
-bool AnalogWins(const ActionSpec& spec, const ActionReading& r) {
-  return r.analogSet && (spec.analogFirst || r.analog > r.digital);
+bool AnalogWins(const ActionSetup& setup, const ActionReading& r) {
+  return r.analogSet && (setup.analogFirst || r.analog > r.digital);
 }
 }  // namespace
 
 float Controls::Value(const Input& in, Action a, DeviceMask devices) const {
   const ActionReading r = Read(in, a, devices);
-  return AnalogWins(Spec(a), r) ? r.analog : r.digital;
+  return AnalogWins(Setup(a), r) ? r.analog : r.digital;
 }
 
 bool Controls::Held(const Input& in, Action a, DeviceMask devices) const {
@@ -243,7 +243,7 @@ bool Controls::Pressed(const Input& in, Action a, DeviceMask devices) const {
   if (!Valid(a)) return false;
   const HeldValue& h = holds_[Index(a)];
   if (Holding(a)) return frame_ == h.after + 1 && std::fabs(h.value) >= 0.5f;
-  for (const Binding& b : specs_[Index(a)].bindings) {
+  for (const Binding& b : setups_[Index(a)].bindings) {
     if (!(devices & DeviceBit(b.device))) continue;
     if (b.kind == Binding::Kind::Key && in.GetKeyDown(static_cast<Key>(b.code))) return true;
     if (b.kind == Binding::Kind::PadButton && in.GetPadButtonDown(static_cast<PadButton>(b.code))) return true;
@@ -256,20 +256,20 @@ bool Controls::Released(const Input& in, Action a, DeviceMask devices) const {
   const HeldValue& h = holds_[Index(a)];
   if (Holding(a)) return false;
   if (frame_ == h.last + 1 && h.last > h.after && std::fabs(h.value) >= 0.5f) return true;
-  for (const Binding& b : specs_[Index(a)].bindings)
+  for (const Binding& b : setups_[Index(a)].bindings)
     if ((devices & DeviceBit(b.device)) && b.kind == Binding::Kind::Key && in.GetKeyUp(static_cast<Key>(b.code)))
       return true;
   return false;
 }
 
 float Controls::Follow(Action a, float current, const ActionReading& r, float dt) const {
-  const ActionSpec& spec = Spec(a);
-  if (AnalogWins(spec, r)) return r.analog;
-  if (!(spec.rise > 0)) return r.digital;
+  const ActionSetup& setup = Setup(a);
+  if (AnalogWins(setup, r)) return r.analog;
+  if (!(setup.rise > 0)) return r.digital;
   const float target = r.digital;
   // Back towards rest (or through it) at the return rate, out towards a press at the rise rate.
   const bool returning = target == 0 || target * current < 0 || std::fabs(target) < std::fabs(current);
-  return MoveTowards(current, target, (returning ? spec.fall : spec.rise) * dt);
+  return MoveTowards(current, target, (returning ? setup.fall : setup.rise) * dt);
 }
 
 // ---- holds ----------------------------------------------------------------------------------------
@@ -281,8 +281,8 @@ void Controls::Hold(Action a, float value, int frames) {
     if (Holding(a)) h.last = frame_;
     return;
   }
-  const ActionSpec& spec = specs_[Index(a)];
-  h.value = std::clamp(value, spec.low, spec.high);
+  const ActionSetup& setup = setups_[Index(a)];
+  h.value = std::clamp(value, setup.low, setup.high);
   h.after = frame_;
   h.last = frame_ + frames;
 }

@@ -91,7 +91,7 @@ struct ActionReading {
 };
 
 /// An action's range, its ramp and its bindings; the bindings are data a remap replaces.
-struct ActionSpec {
+struct ActionSetup {
   float low = 0, high = 1;  // the range values are clamped to
   /// Units per second a digital value moves at towards a press (rise) and back towards rest or
   /// past it (fall); 0 rise: digital values are taken as they are.
@@ -112,10 +112,10 @@ public:
   static const char* Name(Action a);
   /// The action named exactly (case-sensitive), if any.
   static std::optional<Action> Find(std::string_view name);
-  /// The game's default spec for an action: range, ramp and bindings.
-  static ActionSpec Defaults(Action a);
+  /// The game's default setup for an action: range, ramp and bindings.
+  static ActionSetup Defaults(Action a);
 
-  const ActionSpec& Spec(Action a) const;
+  const ActionSetup& Setup(Action a) const;
   /// Replaces an action's bindings (a remap); range and ramp stay.
   void SetBindings(Action a, std::vector<Binding> bindings);
   /// Back to the default table.
@@ -128,7 +128,7 @@ public:
 
   // ---- reading (`in` is this frame's input; `devices` the devices listened to)
   ActionReading Read(const Input& in, Action a, DeviceMask devices = kAllDevices) const;
-  /// The value now: the analog reading where it wins (see ActionSpec::analogFirst), else the
+  /// The value now: the analog reading where it wins (see ActionSetup::analogFirst), else the
   /// digital one, without the ramp.
   float Value(const Input& in, Action a, DeviceMask devices = kAllDevices) const;
   /// Whether the value is at least half way from rest.
@@ -159,7 +159,7 @@ private:
   };
   float BindingValue(const Input& in, const Binding& b) const;
 
-  std::array<ActionSpec, kActions> specs_;
+  std::array<ActionSetup, kActions> setups_;
   std::array<HeldValue, kActions> holds_{};
   std::function<float(ScreenControl)> screen_;
   int64_t frame_ = 0;
