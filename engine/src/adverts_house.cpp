@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/adverts.h"
+#include "engine/controls.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/ui.h"
@@ -278,7 +279,7 @@ void HouseNetwork::Frame(float realSeconds) {
   // down, Close once the countdown is over, nothing while an interstitial still counts down. The
   // press that put the advert up (a back press that opened it) is not one the player made at it.
   Runtime& rt = service_.World();
-  const bool back = shownInFrame_ != rt.Time().frameCount && rt.Single<Input>().GetKeyDown(Key::Escape);
+  const bool back = shownInFrame_ != rt.Time().frameCount && rt.Single<Controls>().Pressed(rt.Single<Input>(), Action::MenuBack);
   if (!watched_) {
     secondsLeft_ -= std::max(0.0f, realSeconds);
     if (secondsLeft_ > 0) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/controls.h"
 #include "engine/log.h"
 #include "routine_scheduler.h"
 #include "scene_builder.h"
@@ -145,6 +146,7 @@ void Runtime::AtEndOfFrame(std::function<void()> action) { endOfFrame_.push_back
 void Runtime::Frame(double realSeconds) {
   FrameTime& t = time_;
   ++t.frameCount;
+  Single<Controls>().NewFrame(t.frameCount);  // holds on actions count frames
   const float real = static_cast<float>(std::clamp(realSeconds, 0.0, static_cast<double>(t.maximumDeltaTime)));
   t.unscaledDeltaTime = real;
   t.deltaTime = real * std::max(0.0f, t.timeScale);

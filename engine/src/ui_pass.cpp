@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/controls.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/ui.h"
@@ -327,13 +328,14 @@ bool UiPass::ProcessKeys(const Input& input) {
       }
   }
 
-  auto pad = [&input](PadButton b) { return input.GetPadButtonDown(b, 0); };
+  const Controls& controls = runtime_->Single<Controls>();
+  auto pressed = [&](Action a) { return controls.Pressed(input, a); };
   Vec2 move;
-  if (input.GetKeyDown(Key::Up) || pad(PadButton::DpadUp)) move = {0, 1};
-  else if (input.GetKeyDown(Key::Down) || pad(PadButton::DpadDown)) move = {0, -1};
-  else if (input.GetKeyDown(Key::Left) || pad(PadButton::DpadLeft)) move = {-1, 0};
-  else if (input.GetKeyDown(Key::Right) || pad(PadButton::DpadRight)) move = {1, 0};
-  const bool submit = input.GetKeyDown(Key::Enter) || pad(PadButton::South);
+  if (pressed(Action::MenuUp)) move = {0, 1};
+  else if (pressed(Action::MenuDown)) move = {0, -1};
+  else if (pressed(Action::MenuLeft)) move = {-1, 0};
+  else if (pressed(Action::MenuRight)) move = {1, 0};
+  const bool submit = pressed(Action::MenuConfirm);
   if (move == Vec2{} && !submit) return false;
 
   auto interactableAt = [this](size_t i) -> Selectable* {

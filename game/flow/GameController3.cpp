@@ -12,6 +12,7 @@
 #include "core/PlayerInfo.h"
 #include "engine/adverts.h"
 #include "engine/audio.h"
+#include "engine/controls.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -148,7 +149,7 @@ void GameController3::OnFrame() {
   const eng::Input& in = World().Single<eng::Input>();
   // While an advert is on screen the keys belong to it (the back key skips or closes it).
   const bool advertShown = eng::adverts::ServiceOf(World()).Network().Showing() != nullptr;
-  if (in.GetKeyDown(eng::Key::Escape) && !advertShown) SetPause();
+  if (World().Single<eng::Controls>().Pressed(in, eng::Action::Pause) && !advertShown) SetPause();
   if (!advertShown && !isPause) HudKeys(in);
   if (GuiController3* gui = guiCtrl.get()) {
     CarController* c = carController_.get();
@@ -165,16 +166,20 @@ void GameController3::OnFrame() {
 }
 
 void GameController3::HudKeys(const eng::Input& in) {
-  // A keyboard's stand-ins for the HUD's buttons: C camera, L high beam, Z / X / V left, hazard,
-  // right, R reverse or drive (the D / R button), H horn while held.
-  if (in.GetKeyDown(eng::Key::C)) OnBtnChangeCam();
-  if (in.GetKeyDown(eng::Key::L)) OnBtnFrontLight();
-  if (in.GetKeyDown(eng::Key::Z)) OnBtnLeftLight();
-  if (in.GetKeyDown(eng::Key::X)) OnBtnEmergency();
-  if (in.GetKeyDown(eng::Key::V)) OnBtnRightLight();
-  if (in.GetKeyDown(eng::Key::R)) OnBtnChangeGear(carController_ && carController_->CurrentGear() < 0 ? 1 : -1);
-  if (in.GetKeyDown(eng::Key::H)) OnBtnHorn();
-  if (in.GetKeyUp(eng::Key::H)) OnBtnHornUp();
+  // The controls' stand-ins for the HUD's buttons (keys by default: C camera, L high beam,
+  // Z / X / V left, hazard, right, R reverse or drive, H horn while held).
+  const eng::Controls& controls = World().Single<eng::Controls>();
+  auto pressed = [&](eng::Action a) { return controls.Pressed(in, a); };
+  using eng::Action;
+  if (pressed(Action::Camera)) OnBtnChangeCam();
+  if (pressed(Action::HighBeam)) OnBtnFrontLight();
+  if (pressed(Action::IndicatorLeft)) OnBtnLeftLight();
+  if (pressed(Action::Hazard)) OnBtnEmergency();
+  if (pressed(Action::IndicatorRight)) OnBtnRightLight();
+  if (pressed(Action::Gear)) OnBtnChangeGear(carController_ && carController_->CurrentGear() < 0 ? 1 : -1);
+  if (pressed(Action::Reset)) OnBtnResetCar();
+  if (pressed(Action::Horn)) OnBtnHorn();
+  if (controls.Released(in, Action::Horn)) OnBtnHornUp();
 }
 
 void GameController3::OnDisable() {

@@ -1,4 +1,4 @@
-// The car's driving model, lamps, sounds and damage, and the on-screen pedals.
+// The car's driving model: set-up, operations and the fixed step of the drivetrain, steering and aids.
 #include "vehicle/CarController.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
+#include "vehicle/CarSounds.h"
 
 using eng::Vec3;
 using BehaviorKind = VehicleSettings::BehaviorType;
@@ -19,119 +20,19 @@ constexpr float kMsToKmh = 3.6f;
 constexpr float kRadPerSecToRpm = 60.0f / (2.0f * eng::kPi);
 // Below this speed (m/s) with the throttle shut, the brakes hold the car still.
 constexpr float kHoldSpeed = 0.6f;
-// How fast digital inputs (keys, buttons) move, per second: towards a press, and back on release.
-constexpr float kKeySteerRate = 3.5f, kKeySteerReturn = 6.0f;
-constexpr float kKeyPedalRate = 6.0f, kKeyPedalReturn = 10.0f;
-// Device tilt (degrees) that gives full steering.
-constexpr float kTiltFullLock = 25.0f;
-constexpr float kTiltDeadZone = 2.0f;
 
 float MoveTowards(float from, float to, float step) {
   if (from < to) return std::min(from + step, to);
   return std::max(from - step, to);
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-/// Whether the component is one of the renderer's lights (named by type so the game does not
-/// depend on the render library).
-bool IsLight(const eng::Component& c) { return c.Type().IsA("Light"); }
-
 }  // namespace
-
-// ---- presets --------------------------------------------------------------------------------------
-
-DrivingPreset DrivingPreset::For(BehaviorKind type) {
-  DrivingPreset p;
-  switch (type) {
-    case BehaviorKind::Simulator:
-      // The car as authored: no aids, real grip, a tyre that lets go when it is overdriven.
-      p.slidingGrip = 0.8f;
-      p.downforce = 0.3f;
-      break;
-    case BehaviorKind::Racing:
-      p.frontGrip = 1.15f;
-      p.rearGrip = 1.2f;
-      p.slidingGrip = 0.85f;
-      p.tractionControl = 0.95f;
-      p.antiLock = 0.95f;
-      p.steerHelp = 0.3f;
-      p.counterSteer = 0.1f;
-      p.power = 1.1f;
-      p.downforce = 1.2f;
-      p.airControl = 1;
-      break;
-    case BehaviorKind::SemiArcade:
-      p.frontGrip = 1.1f;
-      p.rearGrip = 1.2f;
-      p.slidingGrip = 0.9f;
-      p.tractionControl = 0.9f;
-      p.antiLock = 0.9f;
-      p.steerHelp = 0.6f;
-      p.counterSteer = 0.25f;
-      p.downforce = 0.8f;
-      p.airControl = 2;
-      p.uprightAssist = 3;
-      break;
-    case BehaviorKind::Drift:
-      p.frontGrip = 1.05f;
-      p.rearGrip = 0.85f;
-      p.slidingGrip = 0.75f;
-      p.antiLock = 0.9f;
-      p.steerHelp = 0.2f;
-      p.counterSteer = 0.7f;
-      p.driftAssist = 1;
-      p.power = 1.2f;
-      p.downforce = 0.3f;
-      p.airControl = 2;
-      p.uprightAssist = 3;
-      break;
-    case BehaviorKind::Fun:
-      p.frontGrip = 1.4f;
-      p.rearGrip = 1.5f;
-      p.slidingGrip = 0.95f;
-      p.tractionControl = 0.9f;
-      p.antiLock = 0.9f;
-      p.steerHelp = 0.8f;
-      p.counterSteer = 0.3f;
-      p.power = 1.5f;
-      p.downforce = 1.5f;
-      p.airControl = 4;
-      p.uprightAssist = 6;
-      break;
-    case BehaviorKind::Custom:
-      break;
-  }
-  return p;
-}
-
-void DrivingPreset::Describe(eng::TypeBuilder<DrivingPreset>& t) {
-  t.Field("frontGrip", &DrivingPreset::frontGrip).Field("rearGrip", &DrivingPreset::rearGrip);
-  t.Field("slidingGrip", &DrivingPreset::slidingGrip).Field("tractionControl", &DrivingPreset::tractionControl);
-  t.Field("antiLock", &DrivingPreset::antiLock).Field("steerHelp", &DrivingPreset::steerHelp);
-  t.Field("counterSteer", &DrivingPreset::counterSteer).Field("driftAssist", &DrivingPreset::driftAssist);
-  t.Field("power", &DrivingPreset::power).Field("downforce", &DrivingPreset::downforce);
-  t.Field("airControl", &DrivingPreset::airControl).Field("uprightAssist", &DrivingPreset::uprightAssist);
-}
 
 // ---- set-up ---------------------------------------------------------------------------------------
 
 void CarController::OnSetUp() {
   FindParts();
-  eng::SceneObject& self = Owner();
-  auto makeSource = [&](eng::Ref<eng::AudioSource>& slot, const char* name, const char* clip) {
-    if (slot) return;
-    eng::SceneObject& o = World().CreateObject(name, &self);
-    eng::AudioSource& s = o.Add<eng::AudioSource>();
-    s.clip = clip;
-    s.loop = true;
-    s.playOnAwake = false;
-    s.spatialBlend = 1;
-    s.minDistance = 4;
-    slot = &s;
-  };
-  makeSource(engineSound, "EngineSound", "Sounds/engine");
-  makeSource(tyreSound, "TyreSound", "Sounds/tyre");
+  carsounds::Make(*this);
 }
 
 void CarController::FindParts() {
@@ -141,31 +42,11 @@ void CarController::FindParts() {
   authoredGrip_.clear();
   if (vehicle_)
     for (const eng::WheelSettings& w : vehicle_->wheels) authoredGrip_.push_back(w.frictionSlip);
-
-  auto collect = [&](std::vector<eng::Ref<eng::SceneObject>>& authored, std::vector<Lamp>& lamps,
-                     std::initializer_list<const char*> prefixes) {
-    lamps.clear();
-    for (const auto& r : authored)
-      if (r) lamps.push_back({r, -1});
-    if (!lamps.empty()) return;
-    for (const char* prefix : prefixes) {
-      Owner().Visit([&](eng::SceneObject& o) {
-        if (&o != &Owner() && StartsWith(o.Name(), prefix)) lamps.push_back({&o, -1});
-      });
-      if (!lamps.empty()) return;
-    }
-  };
-  collect(leftIndicators, left_, {"IndicatorLeft"});
-  collect(rightIndicators, right_, {"IndicatorRight"});
-  collect(highBeamLamps, high_, {"HighBeam", "Headlight"});
-  collect(brakeLamps, brake_, {"BrakeLight"});
-  collect(reverseLamps, reverse_, {"ReverseLight"});
 }
 
 void CarController::OnEnable() {
   FindParts();
   behaviorApplied_ = false;
-  blinkClock_ = 0;
 }
 
 void CarController::OnDisable() {
@@ -176,8 +57,7 @@ void CarController::OnDisable() {
     gear_ = shiftTarget_;
     shifting_ = false;
   }
-  if (engineSound) engineSound->Stop();
-  if (tyreSound) tyreSound->Stop();
+  carsounds::Stop(*this);
 }
 
 // ---- behaviour ------------------------------------------------------------------------------------
@@ -212,9 +92,7 @@ void CarController::KillEngine() {
 }
 
 void CarController::SetIndicatorMode(IndicatorMode mode) {
-  if (mode == indicatorMode) return;
-  indicatorMode = mode;
-  blinkClock_ = 0;  // a new mode lights its lamps at once
+  indicatorMode = mode;  // the car's lamps light a new mode at once
 }
 
 float CarController::Speed() const {
@@ -272,99 +150,8 @@ void CarController::OnFixedStep() {
   const float dt = World().Time().fixedDeltaTime;
   if (!behaviorApplied_ || VehicleSettings::Instance().behaviorType != behavior_)
     ApplyBehavior(VehicleSettings::Instance().behaviorType);
-  if (canControl && !externalInput) ReadDevices(dt);
+  if (canControl && !externalInput) input_.Read(*this, dt);
   Drive(dt);
-}
-
-void CarController::ReadDevices(float dt) {
-  const VehicleSettings& settings = VehicleSettings::Instance();
-  if (settings.controllerType == VehicleSettings::ControllerType::Custom) return;
-  const eng::Input& in = World().Single<eng::Input>();
-  using eng::Key;
-  using eng::PadAxis;
-
-  float forward = (in.GetKey(Key::Up) || in.GetKey(Key::W)) ? 1.0f : 0.0f;
-  float back = (in.GetKey(Key::Down) || in.GetKey(Key::S)) ? 1.0f : 0.0f;
-  float keySteer = ((in.GetKey(Key::Right) || in.GetKey(Key::D)) ? 1.0f : 0.0f) -
-                   ((in.GetKey(Key::Left) || in.GetKey(Key::A)) ? 1.0f : 0.0f);
-  bool hand = in.GetKey(Key::Space);
-  float analogSteer = 0;
-  bool analog = false;
-  float padForward = 0, padBack = 0;
-  if (in.PadConnected()) {
-    padForward = in.GetPadAxis(PadAxis::RightTrigger);
-    padBack = in.GetPadAxis(PadAxis::LeftTrigger);
-    const float stick = eng::Input::ApplyDeadZone(in.GetPadAxis(PadAxis::LeftX));
-    if (stick != 0) {
-      analogSteer = stick;
-      analog = true;
-    }
-    hand = hand || in.GetPadButton(eng::PadButton::South);
-  }
-  if (settings.controllerType == VehicleSettings::ControllerType::Mobile) {
-    const VehicleSettings::ScreenInput& screen = settings.screenInput;
-    if (screen.gas) forward = 1;
-    if (screen.brake) back = 1;
-    hand = hand || screen.handbrake;
-    if (settings.useTiltSteering) {
-      const float x = std::clamp(in.Acceleration().x, -1.0f, 1.0f);
-      float degrees = std::asin(x) * eng::kRadToDeg;
-      degrees = std::fabs(degrees) < kTiltDeadZone ? 0 : degrees - std::copysign(kTiltDeadZone, degrees);
-      if (degrees != 0) {
-        analogSteer = std::clamp(degrees / (kTiltFullLock - kTiltDeadZone), -1.0f, 1.0f);
-        analog = true;
-      }
-    } else if (settings.useWheelSteering) {
-      if (screen.wheel != 0) {
-        analogSteer = std::clamp(screen.wheel, -1.0f, 1.0f);
-        analog = true;
-      }
-    } else {
-      keySteer += (screen.right ? 1.0f : 0.0f) - (screen.left ? 1.0f : 0.0f);
-    }
-  }
-  keySteer = std::clamp(keySteer, -1.0f, 1.0f);
-
-  // Digital presses ramp, analog values are taken as they are.
-  if (analog) {
-    steerInput = analogSteer;
-  } else {
-    const bool returning = keySteer == 0 || keySteer * steerInput < 0;
-    steerInput = MoveTowards(steerInput, keySteer, (returning ? kKeySteerReturn : kKeySteerRate) * dt);
-  }
-  auto pedal = [&](float current, float key, float pad) {
-    if (pad > key) return pad;
-    return MoveTowards(current, key, (key > current ? kKeyPedalRate : kKeyPedalReturn) * dt);
-  };
-
-  // With auto reverse the pedals swap in reverse, and a standstill changes direction.
-  const bool still = Speed() < 2.0f;
-  float wantForward = std::max(forward, padForward), wantBack = std::max(back, padBack);
-  if (AutoReverse()) {
-    if (gear_ >= 0) {
-      gasInput = pedal(gasInput, forward, padForward);
-      brakeInput = pedal(brakeInput, back, padBack);
-      if (wantBack > 0.5f && wantForward < 0.1f && still && !shifting_) ChangeGear(-1);
-    } else {
-      gasInput = pedal(gasInput, back, padBack);
-      brakeInput = pedal(brakeInput, forward, padForward);
-      if (wantForward > 0.5f && wantBack < 0.1f && still && !shifting_) ChangeGear(0);
-    }
-  } else {
-    gasInput = pedal(gasInput, forward, padForward);
-    brakeInput = pedal(brakeInput, back, padBack);
-  }
-  handbrakeInput = hand ? 1.0f : 0.0f;
-
-  // A manual gearbox takes shift keys, once per press however many steps the frame holds.
-  if (!automaticGearbox && shiftKeyFrame_ != World().Time().frameCount) {
-    shiftKeyFrame_ = World().Time().frameCount;
-    const bool up = in.GetKeyDown(Key::LeftShift) || in.GetPadButtonDown(eng::PadButton::RightShoulder);
-    const bool down = in.GetKeyDown(Key::LeftCtrl) || in.GetPadButtonDown(eng::PadButton::LeftShoulder);
-    const int target = shifting_ ? shiftTarget_ : gear_;
-    if (up) ChangeGear(target + 1);
-    else if (down) ChangeGear(target - 1);
-  }
 }
 
 void CarController::UpdateEngine(float dt, float forwardSpeed, float wheelRadius) {
@@ -395,6 +182,73 @@ void CarController::UpdateEngine(float dt, float forwardSpeed, float wheelRadius
   rpm_ = std::min(rpm_, maxEngineRpm * 1.02f);
 }
 
+/// What one fixed step of driving works from: the body's motion in the car's axes and the wheels'
+/// layout (which steer, which drive, the driven wheels' radius, the wheelbase).
+struct CarController::Step {
+  eng::RaycastVehicle* vehicle = nullptr;
+  eng::RigidBody* body = nullptr;
+  int wheels = 0;
+  Vec3 velocity, up;
+  float vf = 0, vr = 0;  // m/s along the car's forward and right axes
+  float speedKmh = 0;
+  float mass = 1;
+  bool anySteered = false, anyDriven = false;
+  int frontCount = 0, rearCount = 0, driven = 0, drivenGrounded = 0, grounded = 0;
+  float radius = 0;  // m, the driven wheels' mean
+  float wheelbase = 0.5f;
+  // The inputs as they act this step, 0..1 (steer -1..1).
+  float gas = 0, brake = 0, hand = 0, steer = 0;
+
+  // Which wheels steer and drive: as flagged, else the front ones steer and the rear ones drive.
+  bool Steers(const eng::WheelSettings& w) const { return anySteered ? w.steered : w.front; }
+  bool Drives(const eng::WheelSettings& w) const { return anyDriven ? w.driven : !w.front; }
+};
+
+CarController::Step CarController::Measure(eng::RaycastVehicle& v, eng::RigidBody& body) const {
+  Step s;
+  s.vehicle = &v;
+  s.body = &body;
+  s.wheels = v.WheelCount();
+  const eng::SceneObject& self = Owner();
+  s.velocity = body.Velocity();
+  s.up = self.Up();
+  s.vf = s.velocity.Dot(self.Forward());
+  s.vr = s.velocity.Dot(self.Right());
+  s.speedKmh = s.velocity.Length() * kMsToKmh;
+  s.mass = std::max(1.0f, body.mass);
+
+  float minZ = 1e9f, maxZ = -1e9f;
+  for (const eng::WheelSettings& w : v.wheels) {
+    s.anySteered |= w.steered;
+    s.anyDriven |= w.driven;
+    minZ = std::min(minZ, w.connection.z);
+    maxZ = std::max(maxZ, w.connection.z);
+    (w.front ? s.frontCount : s.rearCount)++;
+  }
+  for (int i = 0; i < s.wheels; ++i) {
+    const eng::WheelSettings& w = v.wheels[static_cast<size_t>(i)];
+    if (!s.Drives(w)) continue;
+    ++s.driven;
+    s.radius += w.radius;
+    if (v.Contact(i).grounded) ++s.drivenGrounded;
+  }
+  s.radius = s.driven ? s.radius / static_cast<float>(s.driven) : v.wheels[0].radius;
+  s.wheelbase = std::max(0.5f, maxZ - minZ);
+  s.grounded = v.GroundedCount();
+
+  // Inputs as they act: nothing drives a frozen car, only code's brake holds it.
+  s.gas = std::clamp(gasInput, 0.0f, 1.0f);
+  s.brake = std::clamp(brakeInput, 0.0f, 1.0f);
+  s.hand = std::clamp(handbrakeInput, 0.0f, 1.0f);
+  s.steer = std::clamp(steerInput, -1.0f, 1.0f);
+  if (!canControl) {
+    s.gas = 0;
+    s.hand = 0;
+    s.steer = 0;
+  }
+  return s;
+}
+
 void CarController::Drive(float dt) {
   eng::RaycastVehicle* v = vehicle_.get();
   eng::RigidBody* body = body_.get();
@@ -402,96 +256,70 @@ void CarController::Drive(float dt) {
     UpdateEngine(dt, 0, 0.34f);
     return;
   }
-  const int n = v->WheelCount();
-  if (n == 0) return;
-  const eng::SceneObject& self = Owner();
-  const Vec3 velocity = body->Velocity();
-  const Vec3 fwd = self.Forward(), up = self.Up(), right = self.Right();
-  const float vf = velocity.Dot(fwd);
-  const float vr = velocity.Dot(right);
-  const float speedKmh = velocity.Length() * kMsToKmh;
-  const float mass = std::max(1.0f, body->mass);
+  if (v->WheelCount() == 0) return;
+  const Step s = Measure(*v, *body);
+  throttle_ = running_ && !shifting_ ? s.gas : 0.0f;
+  AutoShift(s);
+  UpdateEngine(dt, s.vf, s.radius);
+  SteerWheels(s, dt);
+  ApplyWheelForces(s, DriveForce(s), EngineBrakeForce(s));
+  ApplyResistance(s);
+  ApplyAids(s);
+}
 
-  // Which wheels steer and drive: as flagged, else the front ones steer and the rear ones drive.
-  bool anySteered = false, anyDriven = false;
-  float radius = 0, minZ = 1e9f, maxZ = -1e9f;
-  int frontCount = 0, rearCount = 0;
-  for (const eng::WheelSettings& w : v->wheels) {
-    anySteered |= w.steered;
-    anyDriven |= w.driven;
-    minZ = std::min(minZ, w.connection.z);
-    maxZ = std::max(maxZ, w.connection.z);
-    (w.front ? frontCount : rearCount)++;
-  }
-  auto steers = [&](const eng::WheelSettings& w) { return anySteered ? w.steered : w.front; };
-  auto drives = [&](const eng::WheelSettings& w) { return anyDriven ? w.driven : !w.front; };
-  int driven = 0, drivenGrounded = 0;
-  for (int i = 0; i < n; ++i) {
-    const eng::WheelSettings& w = v->wheels[static_cast<size_t>(i)];
-    if (!drives(w)) continue;
-    ++driven;
-    radius += w.radius;
-    if (v->Contact(i).grounded) ++drivenGrounded;
-  }
-  radius = driven ? radius / static_cast<float>(driven) : v->wheels[0].radius;
-  const float wheelbase = std::max(0.5f, maxZ - minZ);
-  const int grounded = v->GroundedCount();
-
-  // Inputs as they act: nothing drives a frozen car, only code's brake holds it.
-  float gas = std::clamp(gasInput, 0.0f, 1.0f);
-  float brake = std::clamp(brakeInput, 0.0f, 1.0f);
-  float hand = std::clamp(handbrakeInput, 0.0f, 1.0f);
-  float steer = std::clamp(steerInput, -1.0f, 1.0f);
-  if (!canControl) {
-    gas = 0;
-    hand = 0;
-    steer = 0;
-  }
-  throttle_ = running_ && !shifting_ ? gas : 0.0f;
-
+void CarController::AutoShift(const Step& s) {
   // Automatic gearbox: forward gears by the revs.
-  if (automaticGearbox && running_ && !shifting_ && gear_ >= 0) {
-    const int top = static_cast<int>(gearRatios.size()) - 1;
-    if (rpm_ > upshiftRpm && gear_ < top && gas > 0.1f && vf > 0) ChangeGear(gear_ + 1);
-    else if (rpm_ < downshiftRpm && gear_ > 0) ChangeGear(gear_ - 1);
-  }
-  UpdateEngine(dt, vf, radius);
+  if (!automaticGearbox || !running_ || shifting_ || gear_ < 0) return;
+  const int top = static_cast<int>(gearRatios.size()) - 1;
+  if (rpm_ > upshiftRpm && gear_ < top && s.gas > 0.1f && s.vf > 0) ChangeGear(gear_ + 1);
+  else if (rpm_ < downshiftRpm && gear_ > 0) ChangeGear(gear_ - 1);
+}
 
-  // Drive force at the tyres.
-  float drive = 0;
-  if (running_ && !shifting_ && throttle_ > 0 && rpm_ < maxEngineRpm) {
-    const float torque = TorqueAt(std::max(rpm_, idleRpm)) * handling_.power * throttle_;
-    drive = torque * GearRatio() * finalDrive * drivetrainEfficiency / std::max(0.01f, radius);
-    // The governor: no drive past the top speed for the direction.
-    const float top = gear_ < 0 ? maxReverseSpeed : maxSpeed;
-    const float along = gear_ < 0 ? -vf : vf;
-    drive *= eng::Clamp01((top - along * kMsToKmh) / 5.0f);
-    if (gear_ < 0) drive = -drive;
-  }
-  float engineBrake = 0;
-  if (running_ && !shifting_ && throttle_ < 0.05f)
-    engineBrake = engineBrakeTorque * (rpm_ / std::max(1.0f, maxEngineRpm)) * GearRatio() * finalDrive / std::max(0.01f, radius);
+float CarController::DriveForce(const Step& s) const {
+  // N at the tyres, all driven wheels together; negative in reverse.
+  if (!running_ || shifting_ || !(throttle_ > 0) || !(rpm_ < maxEngineRpm)) return 0;
+  const float torque = TorqueAt(std::max(rpm_, idleRpm)) * handling_.power * throttle_;
+  float drive = torque * GearRatio() * finalDrive * drivetrainEfficiency / std::max(0.01f, s.radius);
+  // The governor: no drive past the top speed for the direction.
+  const float top = gear_ < 0 ? maxReverseSpeed : maxSpeed;
+  const float along = gear_ < 0 ? -s.vf : s.vf;
+  drive *= eng::Clamp01((top - along * kMsToKmh) / 5.0f);
+  if (gear_ < 0) drive = -drive;
+  return drive;
+}
 
+float CarController::EngineBrakeForce(const Step& s) const {
+  // N of braking the closed throttle gives through the driven wheels, more at higher revs.
+  if (!running_ || shifting_ || !(throttle_ < 0.05f)) return 0;
+  return engineBrakeTorque * (rpm_ / std::max(1.0f, maxEngineRpm)) * GearRatio() * finalDrive / std::max(0.01f, s.radius);
+}
+
+void CarController::SteerWheels(const Step& s, float dt) {
   // Steering: a limit falling with speed, help along a slide, a rate the wheels turn at.
-  float target = steer * SteerLimit(speedKmh);
-  if (handling_.counterSteer > 0 && vf > 5) {
-    const float slipAngle = std::atan2(vr, vf) * eng::kRadToDeg;
+  float target = s.steer * SteerLimit(s.speedKmh);
+  if (handling_.counterSteer > 0 && s.vf > 5) {
+    const float slipAngle = std::atan2(s.vr, s.vf) * eng::kRadToDeg;
     target += handling_.counterSteer * slipAngle;
   }
   target = std::clamp(target, -maxSteerAngle, maxSteerAngle);
   steerAngle_ = MoveTowards(steerAngle_, target, steerSpeed * dt);
+}
 
-  const float hold = (std::fabs(vf) < kHoldSpeed && throttle_ < 0.05f) ? 0.5f * mass * kGravity / static_cast<float>(n) : 0.0f;
+void CarController::ApplyWheelForces(const Step& s, float drive, float engineBrake) {
+  eng::RaycastVehicle& v = *s.vehicle;
+  const int n = s.wheels;
+  // Below the hold speed with the throttle shut the brakes keep the car still.
+  const float hold = (std::fabs(s.vf) < kHoldSpeed && throttle_ < 0.05f) ? 0.5f * s.mass * kGravity / static_cast<float>(n) : 0.0f;
   for (int i = 0; i < n; ++i) {
-    const eng::WheelSettings& w = v->wheels[static_cast<size_t>(i)];
-    const eng::WheelContact& c = v->Contact(i);
+    const eng::WheelSettings& w = v.wheels[static_cast<size_t>(i)];
+    const eng::WheelContact& c = v.Contact(i);
     const float grip = w.frictionSlip * c.load;
-    v->SetSteerAngle(i, steers(w) ? steerAngle_ : 0.0f);
+    v.SetSteerAngle(i, s.Steers(w) ? steerAngle_ : 0.0f);
 
     float force = 0;
-    if (drives(w) && drive != 0) {
-      force = drive / static_cast<float>(drivenGrounded > 0 ? drivenGrounded : driven);
-      if (!c.grounded && drivenGrounded > 0) force = 0;
+    if (s.Drives(w) && drive != 0) {
+      force = drive / static_cast<float>(s.drivenGrounded > 0 ? s.drivenGrounded : s.driven);
+      if (!c.grounded && s.drivenGrounded > 0) force = 0;
       if (handling_.tractionControl > 0 && c.grounded) {
         // What the tyre has left beside the cornering it is doing.
         const float limit = handling_.tractionControl * grip;
@@ -499,127 +327,78 @@ void CarController::Drive(float dt) {
         force = std::clamp(force, -cap, cap);
       }
     }
-    v->SetEngineForce(i, force);
+    v.SetEngineForce(i, force);
 
-    const int axleCount = w.front ? frontCount : rearCount;
-    float b = brake * brakeForce * (w.front ? frontBrakeShare : 1 - frontBrakeShare) / static_cast<float>(std::max(1, axleCount));
+    const int axleCount = w.front ? s.frontCount : s.rearCount;
+    float b = s.brake * brakeForce * (w.front ? frontBrakeShare : 1 - frontBrakeShare) / static_cast<float>(std::max(1, axleCount));
     if (handling_.antiLock > 0 && c.grounded) {
       const float limit = handling_.antiLock * grip;
       b = std::min(b, std::sqrt(std::max(0.0f, limit * limit - c.sideForce * c.sideForce)));
     }
-    if (!w.front) b += hand * handbrakeForce / static_cast<float>(std::max(1, rearCount));
-    if (drives(w) && driven > 0) b += engineBrake / static_cast<float>(driven);
+    if (!w.front) b += s.hand * handbrakeForce / static_cast<float>(std::max(1, s.rearCount));
+    if (s.Drives(w) && s.driven > 0) b += engineBrake / static_cast<float>(s.driven);
     b = std::max(b, hold);
-    v->SetBrake(i, b);
+    v.SetBrake(i, b);
   }
+}
 
-  // Resistance, downforce and the aids that act on the body.
-  const float speed = velocity.Length();
+void CarController::ApplyResistance(const Step& s) {
+  // Air drag and rolling resistance against the travel, downforce onto the wheels.
+  eng::RigidBody& body = *s.body;
+  const float speed = s.velocity.Length();
   if (speed > 0.05f) {
-    const float resist = airDrag * speed * speed + (grounded > 0 ? rollingResistance * mass * kGravity : 0.0f);
-    body->AddForce(velocity * (-resist / speed));
+    const float resist = airDrag * speed * speed + (s.grounded > 0 ? rollingResistance * s.mass * kGravity : 0.0f);
+    body.AddForce(s.velocity * (-resist / speed));
   }
-  if (handling_.downforce > 0 && grounded > 0) body->AddForce(up * (-handling_.downforce * vf * vf));
+  if (handling_.downforce > 0 && s.grounded > 0) body.AddForce(s.up * (-handling_.downforce * s.vf * s.vf));
+}
 
-  const Vec3 spin = body->AngularVelocity();
-  if (grounded >= 2 && std::fabs(vf) > 3) {
+void CarController::ApplyAids(const Step& s) {
+  // The aids that act on the body: yaw stability and drift help on the ground, spin damping in
+  // the air, and a push back onto the wheels.
+  eng::RigidBody& body = *s.body;
+  const Vec3 up = s.up;
+  const Vec3 spin = body.AngularVelocity();
+  if (s.grounded >= 2 && std::fabs(s.vf) > 3) {
     const float yaw = spin.Dot(up);
-    const float wanted = vf * std::tan(steerAngle_ * eng::kDegToRad) / wheelbase;
+    const float wanted = s.vf * std::tan(steerAngle_ * eng::kDegToRad) / s.wheelbase;
     if (handling_.steerHelp > 0) {
       const float band = 0.15f + 0.2f * std::fabs(wanted);
       const float excess = yaw - std::clamp(yaw, wanted - band, wanted + band);
-      if (excess != 0) body->AddTorque(up * (-excess * handling_.steerHelp * 8.0f), eng::ForceMode::Acceleration);
+      if (excess != 0) body.AddTorque(up * (-excess * handling_.steerHelp * 8.0f), eng::ForceMode::Acceleration);
     }
     if (handling_.driftAssist > 0) {
       // Into a slide with the steering, held there by a push along the travel, and caught before
       // it turns into a spin.
-      const float slip = std::atan2(vr, std::fabs(vf));
+      const float slip = std::atan2(s.vr, std::fabs(s.vf));
       const float held = 20 * eng::kDegToRad, caught = 35 * eng::kDegToRad;
-      if ((std::fabs(slip) > 0.08f || hand > 0.5f) && std::fabs(slip) < held)
-        body->AddTorque(up * (steer * handling_.driftAssist * 1.5f), eng::ForceMode::Acceleration);
+      if ((std::fabs(slip) > 0.08f || s.hand > 0.5f) && std::fabs(slip) < held)
+        body.AddTorque(up * (s.steer * handling_.driftAssist * 1.5f), eng::ForceMode::Acceleration);
       if (std::fabs(slip) > caught)
-        body->AddTorque(up * (std::copysign(std::fabs(slip) - caught, slip) * handling_.driftAssist * 6.0f), eng::ForceMode::Acceleration);
-      if (gas > 0.3f && std::fabs(slip) > 0.08f)
-        body->AddForce(velocity.Normalized() * (handling_.driftAssist * mass * 2.5f * std::fabs(std::sin(slip))));
+        body.AddTorque(up * (std::copysign(std::fabs(slip) - caught, slip) * handling_.driftAssist * 6.0f), eng::ForceMode::Acceleration);
+      if (s.gas > 0.3f && std::fabs(slip) > 0.08f)
+        body.AddForce(s.velocity.Normalized() * (handling_.driftAssist * s.mass * 2.5f * std::fabs(std::sin(slip))));
     }
   }
-  if (grounded == 0 && handling_.airControl > 0) {
+  if (s.grounded == 0 && handling_.airControl > 0) {
     const Vec3 tumble = spin - up * spin.Dot(up);
-    body->AddTorque(tumble * -handling_.airControl, eng::ForceMode::Acceleration);
+    body.AddTorque(tumble * -handling_.airControl, eng::ForceMode::Acceleration);
   }
-  if (handling_.uprightAssist > 0 && grounded > 0 && grounded < n) {
+  if (handling_.uprightAssist > 0 && s.grounded > 0 && s.grounded < s.wheels) {
     // Leaning hard on one side: a push back onto all wheels.
     const float lean = std::acos(std::clamp(up.Dot(Vec3::Up()), -1.0f, 1.0f));
     const float beyond = lean - 30 * eng::kDegToRad;
     if (beyond > 0) {
       const Vec3 axis = up.Cross(Vec3::Up()).Normalized();
-      body->AddTorque(axis * (beyond * handling_.uprightAssist), eng::ForceMode::Acceleration);
+      body.AddTorque(axis * (beyond * handling_.uprightAssist), eng::ForceMode::Acceleration);
     }
   }
 }
 
-// ---- each frame: lamps and sounds -----------------------------------------------------------------
+// ---- each frame: sounds -----------------------------------------------------------------
 
 void CarController::OnFrame() {
-  UpdateLamps(World().Time().deltaTime);
-  UpdateSounds();
-}
-
-void CarController::SetLamps(std::vector<Lamp>& lamps, bool on) {
-  for (Lamp& l : lamps) {
-    eng::SceneObject* o = l.object.get();
-    if (!o || l.lit == static_cast<int>(on)) continue;
-    l.lit = on ? 1 : 0;
-    bool hasLight = false;
-    for (const auto& c : o->Components())
-      if (IsLight(*c)) {
-        c->SetEnabled(on);
-        hasLight = true;
-      }
-    if (!hasLight) o->SetActive(on);
-  }
-}
-
-void CarController::UpdateLamps(float dt) {
-  blinkClock_ += dt;
-  const float period = std::max(0.05f, indicatorPeriod);
-  const bool phase = std::fmod(blinkClock_, period) < period * 0.5f;
-  const bool leftOn = (indicatorMode == IndicatorMode::Left || indicatorMode == IndicatorMode::All) && phase;
-  const bool rightOn = (indicatorMode == IndicatorMode::Right || indicatorMode == IndicatorMode::All) && phase;
-  SetLamps(left_, leftOn);
-  SetLamps(right_, rightOn);
-  SetLamps(high_, highBeam);
-  SetLamps(brake_, brakeInput > 0.05f || (canControl && handbrakeInput > 0.05f));
-  SetLamps(reverse_, gear_ < 0);
-}
-
-void CarController::UpdateSounds() {
-  if (eng::AudioSource* s = engineSound.get()) {
-    if (running_ || starting_) {
-      if (!s->IsPlaying()) s->Play();
-      s->pitch = 0.4f + 1.6f * eng::Clamp01(rpm_ / std::max(1.0f, maxEngineRpm));
-      s->volume = 0.35f + 0.65f * throttle_;
-    } else if (s->IsPlaying()) {
-      s->Stop();
-    }
-  }
-  if (eng::AudioSource* s = tyreSound.get()) {
-    float loud = 0;
-    if (const eng::RaycastVehicle* v = vehicle_.get())
-      for (int i = 0; i < v->WheelCount(); ++i) {
-        const eng::WheelContact& c = v->Contact(i);
-        if (!c.grounded) continue;
-        loud = std::max(loud, std::max((c.slip - 0.1f) * 2.0f, (std::fabs(c.sideSpeed) - 1.5f) / 5.0f));
-      }
-    loud = eng::Clamp01(loud);
-    if (loud > 0.05f && Speed() > 4) {
-      if (!s->IsPlaying()) s->Play();
-      s->volume = loud;
-      s->pitch = 0.9f + 0.2f * loud;
-    } else if (s->IsPlaying()) {
-      s->Stop();
-    }
-  }
+  carsounds::Update(*this);
 }
 
 // ---- damage ---------------------------------------------------------------------------------------
@@ -630,80 +409,15 @@ void CarController::OnContactBegin(const eng::Contact& contact) {
     World().Single<eng::Input>().Rumble(eng::Clamp01(impact / 15.0f), 0.1f + 0.02f * std::min(impact, 20.0f));
   if (!damageEnabled || impact <= damageThreshold) return;
   // The contact's normal points into this car: the dent goes that way.
-  Dent(contact.point, contact.normal, std::min(maxDeformation, (impact - damageThreshold) * deformPerSpeed));
+  damage_.Dent(deformMeshes, {deformRadius, maxDeformation}, contact.point, contact.normal,
+               std::min(maxDeformation, (impact - damageThreshold) * deformPerSpeed));
 }
 
-CarController::Dented* CarController::DentedOf(eng::MeshFilter& filter) {
-  for (Dented& d : dented_)
-    if (d.filter == &filter) return &d;
-  if (!filter.mesh) return nullptr;
-  eng::Mesh& own = filter.OwnMesh();
-  dented_.push_back({&filter, &own, own.positions});
-  return &dented_.back();
-}
-
-void CarController::Dent(Vec3 point, Vec3 inward, float depth) {
-  if (depth <= 0 || inward.Length() < 1e-6f) return;
-  std::vector<eng::MeshFilter*> targets;
-  for (const auto& r : deformMeshes)
-    if (r) targets.push_back(r.get());
-  for (const auto& r : partMeshes_)
-    if (r && std::find(targets.begin(), targets.end(), r.get()) == targets.end()) targets.push_back(r.get());
-  const float radius = std::max(0.01f, deformRadius);
-  for (eng::MeshFilter* f : targets) {
-    Dented* d = DentedOf(*f);
-    if (!d) continue;
-    eng::Mesh& mesh = *d->mesh;
-    if (d->original.size() != mesh.positions.size()) d->original = mesh.positions;
-    const eng::SceneObject& o = f->Owner();
-    const Vec3 local = o.InverseTransformPoint(point);
-    // The push in the mesh's own space (its scale divides out).
-    const Vec3 scale = o.LossyScale();
-    Vec3 dir = o.Rotation().Inverse() * inward.Normalized();
-    dir = {dir.x / (scale.x != 0 ? scale.x : 1), dir.y / (scale.y != 0 ? scale.y : 1), dir.z / (scale.z != 0 ? scale.z : 1)};
-    const float worldRadiusToLocal = 1.0f / std::max(1e-3f, std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}));
-    const float r = radius * worldRadiusToLocal;
-    bool changed = false;
-    for (size_t i = 0; i < mesh.positions.size(); ++i) {
-      Vec3& p = mesh.positions[i];
-      const float dist = (p - local).Length();
-      if (dist >= r) continue;
-      const float fall = (1 - dist / r) * (1 - dist / r);
-      Vec3 moved = p + dir * (depth * fall);
-      Vec3 offset = moved - d->original[i];
-      const float limit = maxDeformation * worldRadiusToLocal;
-      if (offset.Length() > limit) moved = d->original[i] + offset.Normalized() * limit;
-      p = moved;
-      changed = true;
-    }
-    if (changed) {
-      if (!mesh.normals.empty()) mesh.RecalculateNormals();
-      mesh.MarkChanged();
-    }
-  }
-}
-
-void CarController::RepairDamage() {
-  for (Dented& d : dented_) {
-    if (!d.filter || d.mesh->positions.size() != d.original.size()) continue;
-    d.mesh->positions = d.original;
-    if (!d.mesh->normals.empty()) d.mesh->RecalculateNormals();
-    d.mesh->MarkChanged();
-  }
-}
-
-void CarController::SetDeformMeshesLength(int32_t length) {
-  givenParts_.clear();
-  givenParts_.reserve(static_cast<size_t>(std::max(0, length)));
-}
-
-void CarController::SetDeformMeshes(eng::Ref<eng::MeshFilter> mesh) {
-  if (mesh) givenParts_.push_back(mesh);
-}
-
-void CarController::ResetDeformMeshes() { givenParts_.clear(); }
-
-void CarController::SetDeformation() { partMeshes_ = givenParts_; }
+void CarController::RepairDamage() { damage_.Repair(); }
+void CarController::SetDeformMeshesLength(int32_t length) { damage_.BeginParts(length); }
+void CarController::SetDeformMeshes(eng::Ref<eng::MeshFilter> mesh) { damage_.AddPart(mesh); }
+void CarController::ResetDeformMeshes() { damage_.ClearGivenParts(); }
+void CarController::SetDeformation() { damage_.UseGivenParts(); }
 
 // ---- description ----------------------------------------------------------------------------------
 
@@ -724,12 +438,9 @@ void CarController::Describe(eng::TypeBuilder<CarController>& t) {
   t.Field("customHandling", &CarController::customHandling);
   t.Field("canControl", &CarController::canControl).Field("externalInput", &CarController::externalInput);
   t.Field("damageEnabled", &CarController::damageEnabled).Field("highBeam", &CarController::highBeam);
-  t.Field("indicatorMode", &CarController::indicatorMode).Field("indicatorPeriod", &CarController::indicatorPeriod);
+  t.Field("indicatorMode", &CarController::indicatorMode);
   t.Field("gasInput", &CarController::gasInput).Field("brakeInput", &CarController::brakeInput);
   t.Field("steerInput", &CarController::steerInput).Field("handbrakeInput", &CarController::handbrakeInput);
-  t.Field("leftIndicators", &CarController::leftIndicators).Field("rightIndicators", &CarController::rightIndicators);
-  t.Field("highBeamLamps", &CarController::highBeamLamps).Field("brakeLamps", &CarController::brakeLamps);
-  t.Field("reverseLamps", &CarController::reverseLamps);
   t.Field("engineSound", &CarController::engineSound).Field("tyreSound", &CarController::tyreSound);
   t.Field("deformMeshes", &CarController::deformMeshes).Field("damageThreshold", &CarController::damageThreshold);
   t.Field("deformPerSpeed", &CarController::deformPerSpeed).Field("deformRadius", &CarController::deformRadius);
@@ -749,24 +460,4 @@ void CarController::Describe(eng::TypeBuilder<CarController>& t) {
   t.Method("SetDeformMeshes", &CarController::SetDeformMeshes);
   t.Method("ResetDeformMeshes", &CarController::ResetDeformMeshes);
   t.Method("SetDeformation", &CarController::SetDeformation);
-}
-
-// ---- on-screen pedals -----------------------------------------------------------------------------
-
-void OnScreenPedals::Set(bool VehicleSettings::ScreenInput::*button, bool down) {
-  VehicleSettings::Instance().screenInput.*button = down;
-}
-
-void OnScreenPedals::OnDisable() {
-  VehicleSettings::ScreenInput& s = VehicleSettings::Instance().screenInput;
-  s.gas = s.brake = s.left = s.right = s.handbrake = false;
-}
-
-void OnScreenPedals::Describe(eng::TypeBuilder<OnScreenPedals>& t) {
-  t.Method("OnGasDown", &OnScreenPedals::OnGasDown).Method("OnGasUp", &OnScreenPedals::OnGasUp);
-  t.Method("OnBrakeDown", &OnScreenPedals::OnBrakeDown).Method("OnBrakeUp", &OnScreenPedals::OnBrakeUp);
-  t.Method("OnLeftDown", &OnScreenPedals::OnLeftDown).Method("OnLeftUp", &OnScreenPedals::OnLeftUp);
-  t.Method("OnRightDown", &OnScreenPedals::OnRightDown).Method("OnRightUp", &OnScreenPedals::OnRightUp);
-  t.Method("OnHandbrakeDown", &OnScreenPedals::OnHandbrakeDown).Method("OnHandbrakeUp", &OnScreenPedals::OnHandbrakeUp);
-  t.Method("GasPressed", &OnScreenPedals::GasPressed).Method("BrakePressed", &OnScreenPedals::BrakePressed);
 }

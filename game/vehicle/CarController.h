@@ -1,5 +1,6 @@
 // The driving model of one car: engine, gearbox, steering, brakes and driving aids over its raycast
-// wheels, plus its lamps, engine and tyre sounds and body damage.
+// wheels. Its parts have units of their own: the player's input (CarInput), the engine and tyre
+// sounds (CarSounds) and the dents (CarDamage); the car's CarLights show its lamps.
 #pragma once
 
 #include <cstdint>
@@ -10,37 +11,14 @@
 #include "engine/mesh.h"
 #include "engine/raycast_vehicle.h"
 #include "engine/scene_object.h"
+#include "vehicle/CarDamage.h"
+#include "vehicle/CarInput.h"
+#include "vehicle/DrivingPreset.h"
 #include "vehicle/VehicleSettings.h"
 
-/// How a car handles: what each behaviour type sets on every car (Custom: the car's own values).
-struct DrivingPreset {
-  ENG_STRUCT(DrivingPreset)
-  float frontGrip = 1;    // multiplies the front wheels' authored tyre grip
-  float rearGrip = 1;     // and the rear ones'
-  float slidingGrip = 0.85f;  // share of grip a skidding tyre keeps (RaycastVehicle::slidingGrip)
-  /// Traction control: 0 off; else the drive force on each tyre is held to this share of its grip.
-  float tractionControl = 0;
-  /// Anti-lock brakes: 0 off; else each tyre's brake force is held to this share of its grip.
-  float antiLock = 0;
-  /// 0..1: yaw stability; a car turning faster than its steering asks is turned back.
-  float steerHelp = 0;
-  /// 0..1: the steering follows a slide (degrees of steer per degree of the car's slip angle).
-  float counterSteer = 0;
-  /// 0..: keeps a slide going: a push along the travel and yaw from the steering while sliding.
-  float driftAssist = 0;
-  float power = 1;        // multiplies the engine's torque
-  float downforce = 0;    // N per (m/s)² of forward speed
-  float airControl = 0;   // 1/s: how fast roll and pitch spins die out in the air
-  /// rad/s² per radian of lean beyond 30°, turning a car on its wheels back upright.
-  float uprightAssist = 0;
-
-  static DrivingPreset For(VehicleSettings::BehaviorType type);
-  static void Describe(eng::TypeBuilder<DrivingPreset>& t);
-};
-
-/// Sits on the car's root object with its RigidBody and RaycastVehicle. Reads the player's devices
-/// (by the shared settings' controller type), or takes its inputs from code when `externalInput`
-/// is set (AI drivers, missions). Speeds in km/h unless said, angles in degrees.
+/// Sits on the car's root object with its RigidBody and RaycastVehicle. Reads the player's controls
+/// (CarInput, by the shared settings' controller type), or takes its inputs from code when
+/// `externalInput` is set (AI drivers, missions). Speeds in km/h unless said, angles in degrees.
 class CarController : public eng::Component {
   ENG_TYPE(CarController, eng::Component)
 public:
@@ -85,17 +63,11 @@ public:
   bool externalInput = false;  // inputs come from code (AI, missions), not from the devices
   bool damageEnabled = true;
   bool highBeam = false;
-  IndicatorMode indicatorMode = IndicatorMode::Off;
-  float indicatorPeriod = 0.7f;  // s of one on-off blink
+  IndicatorMode indicatorMode = IndicatorMode::Off;  // shown by the car's CarLights, as is highBeam
   float gasInput = 0;        // 0..1
   float brakeInput = 0;      // 0..1
   float steerInput = 0;      // -1 (full left) .. 1 (full right)
   float handbrakeInput = 0;  // 0..1
-
-  // ---- lamps (found by name among the car's objects when left empty: "IndicatorLeft…",
-  // "IndicatorRight…", "HighBeam…" (else "Headlight…"), "BrakeLight…", "ReverseLight…").
-  // A lamp with a Light component has its lights switched; one without is shown and hidden.
-  std::vector<eng::Ref<eng::SceneObject>> leftIndicators, rightIndicators, highBeamLamps, brakeLamps, reverseLamps;
 
   // ---- sounds (made as children "EngineSound" and "TyreSound" when left empty)
   eng::Ref<eng::AudioSource> engineSound, tyreSound;
@@ -135,6 +107,10 @@ public:
   float SteerLimit(float speedKmh) const;
   /// -1 reverse, 0 first, up to the number of forward gears minus one.
   int CurrentGear() const { return gear_; }
+  /// The gear the car is in once a change under way completes.
+  int GearAfterShift() const { return shifting_ ? shiftTarget_ : gear_; }
+  /// The throttle the engine got in the last fixed step, 0..1 (none while shifting or stopped).
+  float Throttle() const { return throttle_; }
   /// 1 forward, -1 reverse.
   int Direction() const { return gear_ < 0 ? -1 : 1; }
   /// Puts the gearbox in `gear` (clamped to -1 .. top) after shiftDelay seconds of game time,
@@ -172,28 +148,23 @@ public:
   static void Describe(eng::TypeBuilder<CarController>& t);
 
 private:
-  struct Dented {
-    eng::Ref<eng::MeshFilter> filter;
-    eng::Mesh* mesh = nullptr;  // the filter's own copy
-    std::vector<eng::Vec3> original;
-  };
-  struct Lamp {
-    eng::Ref<eng::SceneObject> object;
-    int lit = -1;  // -1 not yet set
-  };
+  struct Step;
 
   void FindParts();
   void ApplyBehavior(VehicleSettings::BehaviorType type);
-  void ReadDevices(float dt);
+  /// One fixed step of the drivetrain, steering and body forces.
   void Drive(float dt);
+  Step Measure(eng::RaycastVehicle& v, eng::RigidBody& body) const;
+  void AutoShift(const Step& s);
   void UpdateEngine(float dt, float forwardSpeed, float wheelRadius);
+  float DriveForce(const Step& s) const;
+  float EngineBrakeForce(const Step& s) const;
+  void SteerWheels(const Step& s, float dt);
+  void ApplyWheelForces(const Step& s, float drive, float engineBrake);
+  void ApplyResistance(const Step& s);
+  void ApplyAids(const Step& s);
   float TorqueAt(float rpm) const;
   float GearRatio() const;
-  void UpdateLamps(float dt);
-  void UpdateSounds();
-  void SetLamps(std::vector<Lamp>& lamps, bool on);
-  void Dent(eng::Vec3 point, eng::Vec3 inward, float depth);
-  Dented* DentedOf(eng::MeshFilter& filter);
   eng::Routine ShiftRoutine(int gear);
 
   eng::Ref<eng::RaycastVehicle> vehicle_;
@@ -210,41 +181,10 @@ private:
   bool shifting_ = false;
   int shiftTarget_ = 0;
   eng::RoutineId shiftRoutine_ = 0;
-  int64_t shiftKeyFrame_ = -1;  // the frame whose shift keys were handled
   float steerAngle_ = 0;
   float throttle_ = 0;  // the throttle actually applied this step, 0..1
 
-  float blinkClock_ = 0;
-  std::vector<Lamp> left_, right_, high_, brake_, reverse_;
 
-  std::vector<eng::Ref<eng::MeshFilter>> givenParts_;  // being handed over by the messages
-  std::vector<eng::Ref<eng::MeshFilter>> partMeshes_;  // in effect
-  std::vector<Dented> dented_;
-};
-
-/// The HUD's on-screen driving buttons: pointer-down and pointer-up events of the gas, brake, left,
-/// right and handbrake buttons call these, and the shared settings' screen input carries them to
-/// the player's car. Releases everything it holds when disabled.
-class OnScreenPedals : public eng::Component {
-  ENG_TYPE(OnScreenPedals, eng::Component)
-public:
-  void OnGasDown() { Set(&VehicleSettings::ScreenInput::gas, true); }
-  void OnGasUp() { Set(&VehicleSettings::ScreenInput::gas, false); }
-  void OnBrakeDown() { Set(&VehicleSettings::ScreenInput::brake, true); }
-  void OnBrakeUp() { Set(&VehicleSettings::ScreenInput::brake, false); }
-  void OnLeftDown() { Set(&VehicleSettings::ScreenInput::left, true); }
-  void OnLeftUp() { Set(&VehicleSettings::ScreenInput::left, false); }
-  void OnRightDown() { Set(&VehicleSettings::ScreenInput::right, true); }
-  void OnRightUp() { Set(&VehicleSettings::ScreenInput::right, false); }
-  void OnHandbrakeDown() { Set(&VehicleSettings::ScreenInput::handbrake, true); }
-  void OnHandbrakeUp() { Set(&VehicleSettings::ScreenInput::handbrake, false); }
-  /// Whether a button is held (as the shared settings have it).
-  bool GasPressed() const { return VehicleSettings::Instance().screenInput.gas; }
-  bool BrakePressed() const { return VehicleSettings::Instance().screenInput.brake; }
-
-  void OnDisable() override;
-  static void Describe(eng::TypeBuilder<OnScreenPedals>& t);
-
-private:
-  void Set(bool VehicleSettings::ScreenInput::*button, bool down);
+  CarInput input_;
+  CarDamage damage_;
 };

@@ -17,7 +17,17 @@ void CarLights::SetLamp(const eng::Ref<eng::SceneObject>& lamp, const eng::Ref<e
 }
 
 void CarLights::SetShown(const eng::Ref<eng::SceneObject>& object, bool on) {
-  if (object) object->SetActive(on);
+  eng::SceneObject* o = object.get();
+  if (!o) return;
+  // A lamp that carries a light stays shown and has its light switched (lights are named by
+  // type so the game does not depend on the render library).
+  bool hasLight = false;
+  for (const auto& c : o->Components())
+    if (c->Type().IsA("Light")) {
+      c->SetEnabled(on);
+      hasLight = true;
+    }
+  if (!hasLight) o->SetActive(on);
 }
 
 void CarLights::OffLook(const eng::Ref<eng::ui::Image>& button) const {
@@ -45,10 +55,15 @@ void CarLights::ShowSide(bool left, bool lit) {
 }
 
 void CarLights::OnStart() {
-  // Added while the object is active: with no clip yet it cannot play on its own.
-  eng::AudioSource& source = Owner().Add<eng::AudioSource>();
-  source.playOnAwake = false;
-  source.clip = horn;
+  car_ = Owner().Get<CarController>();
+  blink.keepBeat = true;  // indicators blink at their period whatever the frame rate
+  // Added while the object is active: with no clip yet it cannot play on its own. A rig without a
+  // horn sound (a car whose horn is its own part) gets no source.
+  if (!horn.empty()) {
+    eng::AudioSource& source = Owner().Add<eng::AudioSource>();
+    source.playOnAwake = false;
+    source.clip = horn;
+  }
   OffLook(btnLeftLight);
   OffLook(btnRightLight);
   OffLook(btnEmergencyLight);
@@ -56,15 +71,41 @@ void CarLights::OnStart() {
 }
 
 void CarLights::OnFrame() {
-  // One countdown serves both sides so the hazard lights blink in step.
-  time -= World().Time().deltaTime;
-  if (leftLightOn) {
-    if (time < 0) time = delay;
-    else ShowSide(true, time < delay * 0.5f);
+  if (const CarController* car = car_.get()) FollowCar(*car);
+  // One blink serves both sides so the hazard lights blink in step.
+  blink.Tick(World().Time().deltaTime, delay * 0.5f);
+  if (leftLightOn) ShowSide(true, blink.lit);
+  if (rightLightOn) ShowSide(false, blink.lit);
+}
+
+void CarLights::FollowCar(const CarController& car) {
+  using Mode = CarController::IndicatorMode;
+  const Mode mode = car.GetIndicatorMode();
+  if (static_cast<int>(mode) != shown_.indicators) {
+    shown_.indicators = static_cast<int>(mode);
+    OffLeftRightLight();
+    leftLightOn = mode == Mode::Left || mode == Mode::All;
+    rightLightOn = mode == Mode::Right || mode == Mode::All;
+    emergencyLightOn = mode == Mode::All;
+    if (emergencyLightOn) OnLook(btnEmergencyLight, emergencyLightColor);
+    else OffLook(btnEmergencyLight);
+    blink.Restart(delay * 0.5f, true);  // a new mode lights at once
   }
-  if (rightLightOn) {
-    if (time < 0) time = delay;
-    else ShowSide(false, time < delay * 0.5f);
+  const int high = car.HighBeam() ? 1 : 0;
+  if (high != shown_.highBeam) {
+    shown_.highBeam = high;
+    frontLightOn = !high;
+    FrontLight();
+  }
+  const int brake = car.brakeInput > 0.05f || (car.canControl && car.handbrakeInput > 0.05f) ? 1 : 0;
+  if (brake != shown_.brake) {
+    shown_.brake = brake;
+    StopMove(brake != 0);
+  }
+  const int reverse = car.CurrentGear() < 0 ? 1 : 0;
+  if (reverse != shown_.reverse) {
+    shown_.reverse = reverse;
+    RearMove(reverse != 0);
   }
 }
 
@@ -82,7 +123,7 @@ void CarLights::OnLeftLight() {
   }
   rightLightOn = false;
   leftLightOn = !leftLightOn;
-  time = delay;
+  blink.Restart(delay * 0.5f, false);
 }
 
 void CarLights::OnRightLight() {
@@ -94,13 +135,13 @@ void CarLights::OnRightLight() {
   }
   leftLightOn = false;
   rightLightOn = !rightLightOn;
-  time = delay;
+  blink.Restart(delay * 0.5f, false);
 }
 
 void CarLights::EmergencyLight() {
   emergencyLightOn = !emergencyLightOn;
   OffLeftRightLight();
-  time = delay;
+  blink.Restart(delay * 0.5f, false);
   leftLightOn = rightLightOn = emergencyLightOn;
   if (emergencyLightOn) OnLook(btnEmergencyLight, emergencyLightColor);
   else OffLook(btnEmergencyLight);
@@ -163,7 +204,7 @@ void CarLights::Describe(eng::TypeBuilder<CarLights>& t) {
 bool Povorot::isLightsEnabled() const { return target && target->ActiveSelf(); }
 
 void Povorot::OnEnable() {
-  timer = speed;
+  timer.Restart(speed, true);
   if (target) target->SetActive(true);
 }
 
@@ -173,11 +214,7 @@ void Povorot::OnDisable() {
 
 void Povorot::OnFrame() {
   if (!target) return;
-  timer -= World().Time().deltaTime;
-  if (timer <= 0) {
-    timer = speed;
-    target->SetActive(!target->ActiveSelf());
-  }
+  if (timer.Tick(World().Time().deltaTime, speed)) target->SetActive(timer.lit);
 }
 
 void Povorot::Describe(eng::TypeBuilder<Povorot>& t) {
@@ -190,23 +227,21 @@ void Povorot::Describe(eng::TypeBuilder<Povorot>& t) {
 void LightBlinker::OnSetUp() { target = Owner().Get<eng::Light>(); }
 
 void LightBlinker::OnEnable() {
-  if (!target) return;
-  target->SetEnabled(false);
-  routine_ = StartRoutine(Blink());
+  timer_.Restart(duration, false);
+  counted_ = World().Time().time;
+  if (target) target->SetEnabled(false);
 }
 
 void LightBlinker::OnDisable() {
   if (target) target->SetEnabled(false);
-  StopRoutine(routine_);
-  routine_ = 0;
 }
 
-eng::Routine LightBlinker::Blink() {
-  while (true) {
-    co_await eng::Wait::Seconds(duration);
-    if (!target) co_return;  // the light went away
-    target->SetEnabled(!target->Enabled());
-  }
+void LightBlinker::OnFrame() {
+  // Game time since it was last counted: enabled during a frame, that frame's time is not its own.
+  const double now = World().Time().time;
+  const float dt = static_cast<float>(now - counted_);
+  counted_ = now;
+  if (target && timer_.Tick(dt, duration)) target->SetEnabled(timer_.lit);
 }
 
 void LightBlinker::Describe(eng::TypeBuilder<LightBlinker>& t) { t.Field("duration", &LightBlinker::duration); }

@@ -11,12 +11,18 @@
 #include "engine/render_components.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
+#include "vehicle/BlinkTimer.h"
 
-/// One car's indicators, hazard lights, headlights, brake and rear lamps and horn, worked by HUD
-/// buttons whose images it tints to show what is lit. Every public field is authored in the
+class CarController;
+
+/// One car's indicators, hazard lights, headlights, brake and reversing lamps and horn, worked by
+/// HUD buttons whose images it tints to show what is lit. Every public field is authored in the
 /// scene; lamps, glow objects and buttons left empty are skipped. Lamps are objects whose own
 /// MeshRenderer gets one of the shared materials (never a copy); glow objects and spotlights are
-/// objects switched on and off.
+/// objects switched on and off, or, when they carry a light, have their lights switched.
+///
+/// On a car (a CarController on the same object) the car's state works the rig: its indicator
+/// mode (lit half first from each change of mode), its high beam, its brakes and reverse gear.
 class CarLights : public eng::Component {
   ENG_TYPE(CarLights, eng::Component)
 public:
@@ -42,9 +48,9 @@ public:
   eng::Color leftLightColor, rightLightColor, emergencyLightColor, frontLightColor;  // the on looks
   float alphaBtnOff = 0, alphaBtnOn = 0;  // button opacity, 0..1
 
-  // Run-time state, changed only by the operations below and the blink countdown.
+  // Run-time state, changed only by the operations below, the car's state and the blink.
   bool leftLightOn = false, rightLightOn = false, frontLightOn = false, emergencyLightOn = false;
-  float time = 0;  // s left of the current indicator cycle
+  BlinkTimer blink;  // half cycles of `delay`: both sides blink in step
 
   /// Toggles the left indicator, cancels the right one and any hazard lights, restarts the cycle.
   void OnLeftLight();
@@ -70,6 +76,14 @@ private:
   void OffLook(const eng::Ref<eng::ui::Image>& button) const;
   void OnLook(const eng::Ref<eng::ui::Image>& button, eng::Color color) const;
   void ShowSide(bool left, bool lit);
+  void FollowCar(const CarController& car);
+
+  /// What the rig last showed of its car's state (-1: nothing yet).
+  struct Shown {
+    int indicators = -1, highBeam = -1, brake = -1, reverse = -1;
+  };
+  eng::Ref<CarController> car_;
+  Shown shown_;
 };
 
 /// Blinks `target` (an object switched on and off) with equal phases of `speed` seconds while
@@ -80,7 +94,7 @@ class Povorot : public eng::Component {
 public:
   float speed = 0.5f;  // s per phase
   eng::Ref<eng::SceneObject> target;
-  float timer = 0;  // s until the next toggle
+  BlinkTimer timer;
 
   /// Whether `target` is set and switched on.
   bool isLightsEnabled() const;
@@ -102,11 +116,12 @@ public:
   void OnSetUp() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnFrame() override;
   static void Describe(eng::TypeBuilder<LightBlinker>& t);
 
 private:
-  eng::Routine Blink();
-  eng::RoutineId routine_ = 0;
+  BlinkTimer timer_;
+  double counted_ = 0;  // the game time the timer has counted up to
 };
 
 /// Makes the direct children of its object flicker: three quick off-on flashes, then a calm

@@ -82,11 +82,12 @@ void Blinker::ShowPhase(bool lit) {
 }
 
 void Blinker::OnFrame() {
-  time -= World().Time().deltaTime;
-  if (time > 0) return;
-  time = interval;
-  blink = !blink;
-  ShowPhase(blink);
+  // The phase lives in the scene-facing fields; the lamps' shared timer counts it.
+  BlinkTimer timer{time, blink};
+  const bool changed = timer.Tick(World().Time().deltaTime, interval);
+  time = timer.left;
+  blink = timer.lit;
+  if (changed) ShowPhase(blink);
 }
 
 void Blinker::OnOff() {

@@ -12,6 +12,7 @@
 #include "engine/render_components.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "vehicle/BlinkTimer.h"
 
 /// A flashing beacon: while enabled it swaps its renderer between two materials and pulses a
 /// light every `interval` seconds, and loops a siren sound. Disabled, it is dark and silent.

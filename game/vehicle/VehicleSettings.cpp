@@ -10,6 +10,19 @@ VehicleSettings& VehicleSettings::Instance() {
   return orphan;
 }
 
+float VehicleSettings::ScreenInput::Value(eng::ScreenControl c) const {
+  switch (c) {
+    case eng::ScreenControl::Gas: return gas ? 1.0f : 0.0f;
+    case eng::ScreenControl::Brake: return brake ? 1.0f : 0.0f;
+    case eng::ScreenControl::Left: return left ? 1.0f : 0.0f;
+    case eng::ScreenControl::Right: return right ? 1.0f : 0.0f;
+    case eng::ScreenControl::Handbrake: return handbrake ? 1.0f : 0.0f;
+    case eng::ScreenControl::Wheel: return wheel;
+    case eng::ScreenControl::Count: break;
+  }
+  return 0;
+}
+
 const char* VehicleSettings::BehaviorName(BehaviorType type) {
   switch (type) {
     case BehaviorType::Simulator: return "Simulator";

@@ -5,16 +5,21 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/controls.h"
+
 class VehicleSettings {
 public:
   enum class ControllerType : int32_t { Keyboard = 0, Mobile = 1, Custom = 2 };
   enum class BehaviorType : int32_t { Simulator = 0, Racing = 1, SemiArcade = 2, Drift = 3, Fun = 4, Custom = 5 };
 
   /// What the on-screen controls hold this frame. The HUD's pedal buttons (OnScreenPedals) and the
-  /// on-screen steering wheel write it; the player's car reads it under the Mobile controller type.
+  /// on-screen steering wheel write it; it is the controls' on-screen device (eng::Controls), which
+  /// the player's car listens to under the Mobile controller type.
   struct ScreenInput {
     bool gas = false, brake = false, left = false, right = false, handbrake = false;
     float wheel = 0;  // the steering wheel's value, -1 (full left) .. 1 (full right)
+    /// What the controls' on-screen device reads for one control: 1 or 0 for a button, the wheel's value.
+    float Value(eng::ScreenControl c) const;
   };
 
   bool autoReverse = true;        // the inverse of the manual gearbox

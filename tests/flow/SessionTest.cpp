@@ -12,6 +12,7 @@
 #include "core/PlayerInfo.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
+#include "engine/controls.h"
 #include "engine/input.h"
 #include "flow/GameController3.h"
 #include "flow/GuiController3.h"
@@ -207,6 +208,27 @@ TEST_F(SessionTest, KeysStandInForTheHudButtons) {
   session.SetPause();
   Tap(eng::Key::L);
   EXPECT_TRUE(car.HighBeam());
+}
+
+TEST_F(SessionTest, ActionsHeldByNameDoWhatTheirKeysDo) {
+  // What the console's input command will do: the HUD hears the controls, not the keys.
+  GameController3& session = StartLevel();
+  CarController& car = *session.carController();
+  eng::Controls& controls = runtime->Single<eng::Controls>();
+  auto hold = [&](const char* name) {
+    const auto action = eng::Controls::Find(name);
+    ASSERT_TRUE(action.has_value()) << name;
+    controls.Hold(*action, 1, 1);
+    Frames(2);
+  };
+  hold("highbeam");
+  EXPECT_TRUE(car.HighBeam());
+  hold("indicator_right");
+  EXPECT_EQ(car.GetIndicatorMode(), Mode::Right);
+  hold("hazard");
+  EXPECT_EQ(car.GetIndicatorMode(), Mode::All);
+  hold("pause");
+  EXPECT_TRUE(session.isPause);
 }
 
 TEST_F(SessionTest, EscapeTwiceReturnsToFullSpeedAndTheHudFollows) {

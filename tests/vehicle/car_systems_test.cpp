@@ -58,6 +58,25 @@ INSTANTIATE_TEST_SUITE_P(Modes, Indicators,
                                            IndicatorCase{Indicator::Left, true, false},
                                            IndicatorCase{Indicator::All, true, true}));
 
+TEST_F(CarSystems, HazardLightsBlinkInStepAtTheirPeriodWhateverTheFrameRate) {
+  // Frames of 0.1 s do not divide the 0.35 s half cycle: a blink that started each phase afresh
+  // from the frame it ran out in would stretch every phase to 0.4 s.
+  CarController& car = SpawnCar();
+  Steps(1);
+  car.SetIndicatorMode(Indicator::All);
+  int blinks = 0;
+  bool was = false;
+  for (int frame = 0; frame < 200; ++frame) {  // 20 s
+    input().BeginFrame();
+    rt().Frame(0.1);
+    const bool lit = Lit(car, "IndicatorLeftFront");
+    ASSERT_EQ(Lit(car, "IndicatorRightRear"), lit) << "frame " << frame;
+    if (lit && !was) ++blinks;
+    was = lit;
+  }
+  EXPECT_NEAR(blinks, 20.0f / 0.7f, 1.0f);
+}
+
 TEST_F(CarSystems, LampsFollowHighBeamBrakesAndReverse) {
   CarController& car = SpawnRunningCar();
   Steps(1);
@@ -85,7 +104,7 @@ TEST_F(CarSystems, ALampWithALightHasTheLightSwitchedAndStaysShown) {
   lamp->SetActive(true);
   // The renderer's light, which the car finds by its type's name.
   eng::Light& light = lamp->Add<eng::Light>();
-  car.SetEnabled(false);  // the car looks its lamps up again when enabled
+  car.SetEnabled(false);  // a lamp's light is looked for each time it is switched
   car.SetEnabled(true);
   car.SetHighBeam(true);
   Steps(1);

@@ -40,6 +40,16 @@ def shape(kind, **kw):
     return {'type':'ShapeMesh','fields':dict(shape=kind,**kw)}
 def rend(*mats, shadows=True):
     return {'type':'MeshRenderer','fields':{'materials':list(mats),'castShadows':shadows}}
+def car_lights(name):
+    # The car's state works its lamps (CarLights follows the CarController beside it): each lamp
+    # below is a glow object shown while lit; the indicators blink 0.7 s cycles.
+    lamp=lambda n: '/%s/Lamps/%s'%(name,n)
+    return {'type':'CarLights','fields':{'delay':0.7,
+        'frontLeftLightSprite':lamp('IndicatorLeftFront'),'backLeftLightSprite':lamp('IndicatorLeftRear'),
+        'frontRightLightSprite':lamp('IndicatorRightFront'),'backRightLightSprite':lamp('IndicatorRightRear'),
+        'spotlight1':lamp('HighBeamLeft'),'spotlight2':lamp('HighBeamRight'),
+        'stopLightSprite':[lamp('BrakeLightLeft'),lamp('BrakeLightRight')],'rearLightSprite':[lamp('ReverseLight')]}}
+
 def box(name,pos,size,m,active=True,shadows=False):
     o={'name':name,'position':pos,'components':[shape('box',size=size),rend(m,shadows=shadows)]}
     if not active: o['active']=False
@@ -205,6 +215,7 @@ def car(name, locked, c):
       {'type':'RigidBody','fields':{'mass':c['mass'],'angularDrag':0.05,'centerOfMass':[0,0.35,0.05],'maxAngularVelocity':6,'continuous':True,'interpolate':True}},
       {'type':'BoxCollider','fields':{'center':[0,round(y0+bodyH/2,3),0],'size':[W,round(bodyH,3),L],'friction':0.4}},
       {'type':'CarController','fields':{}},
+      car_lights(name),
       {'type':'RaycastVehicle','fields':{'antiRollFront':12000,'antiRollRear':8000,'slidingGrip':0.85,'wheels':ws}}]
     tw=c.get('tw',0.24)
     wheelObjs=[]
