@@ -1,11 +1,14 @@
 // The automation console: its words, its table of commands and each command's handler.
 #include "console.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 
+#include "engine/controls.h"
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "prefs_commands.h"
@@ -27,6 +30,9 @@ eng::Json ArgJson(const Console::Word& w) {
   if (j.is_discarded()) return w.text;
   return j;
 }
+
+/// The most frames one command may run or hold.
+constexpr int64_t kMaxFrames = 10'000'000;
 
 int64_t ParseInt(const std::string& s, const char* what) {
   int64_t v = 0;
@@ -204,7 +210,6 @@ eng::Json RunFrames(Context& cx, const Words& w) {
   const double fps = w.size() > 2 ? ParseNumber(w[2].text, "fps") : 60.0;
   // A frame longer than 1000 s would overflow the clock's ticks once many are run.
   if (fps < 0.001) Fail("fps must be at least 0.001");
-  constexpr int64_t kMaxFrames = 10'000'000;
   const int64_t frames = FramesAsked(w, fps, kMaxFrames);
   if (frames < 0 || frames > kMaxFrames) Fail("frame count out of range");
   cx.host.Step(static_cast<int>(frames), fps);
@@ -299,6 +304,23 @@ eng::Json Click(Context& cx, const Words& w) {
   if (auto* b = dynamic_cast<eng::ui::Button*>(s)) b->Press();
   else static_cast<eng::ui::Toggle*>(s)->Press();
   return true;
+}
+
+/// `input <action> <value> [frames]` holds an action of the controls table at a value for the next
+/// frames (1 by default) in place of every device; the frames run with `step` or `wait`. 0 frames
+/// lets go. The answer gives the value as held, clamped to the action's range.
+eng::Json Input(Context& cx, const Words& w) {
+  Need(w, 3, 4);
+  const std::optional<eng::Action> action = eng::Controls::Find(w[1].text);
+  if (!action) Fail("no action " + w[1].text);
+  const double value = ParseNumber(w[2].text, "value");
+  const int64_t frames = w.size() > 3 ? ParseInt(w[3].text, "frames") : 1;
+  if (frames < 0 || frames > kMaxFrames) Fail("frames must be 0 to " + std::to_string(kMaxFrames));
+  eng::Controls& controls = cx.host.World().Single<eng::Controls>();
+  controls.Hold(*action, static_cast<float>(value), static_cast<int>(frames));
+  const eng::ActionSetup& setup = controls.Setup(*action);
+  const float held = std::clamp(static_cast<float>(value), setup.low, setup.high);
+  return {{"action", w[1].text}, {"frames", frames}, {"value", frames > 0 ? held : 0.0f}};
 }
 
 /// `get` and `set`.
@@ -411,8 +433,7 @@ constexpr Console::Command kCommands[] = {
     {"text", "text <path>", "the text of the object's text widget", &TextOf},
     {"pose", "pose <path> | pose <path> [x,y,z] [x,y,z,w]", "the object's world position and rotation, or moves it there (with its body)", &Pose},
     {"click", "click <path>", "presses the button or toggle there as a pointer click would", &Click},
-    // input <action> <value> [frames]: holds an action of the input map for some frames; its row
-    // goes here once the input map is in the engine.
+    {"input", "input <action> <value> [frames]", "holds an action of the controls table at the value for the next frames (1 by default)", &Input},
     {"get", "get <path> <ComponentType> <field>", "reads a field of the object's first component of that type", &Field},
     {"set", "set <path> <ComponentType> <field> <json>", "writes the field and answers the value as stored", &Field},
     {"call", "call <path> <ComponentType> <operation> [json args...]", "runs an operation of the component and answers its result", &Call},

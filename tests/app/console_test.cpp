@@ -410,6 +410,31 @@ TEST_F(ConsolePoseTest, RefusesBadArgumentsAndMovesNothing) {
   Expect(exchanges);
 }
 
+TEST_F(ConsoleTest, InputHoldsAnActionForItsFramesThenLetsGo) {
+  ASSERT_EQ(console->Handle("scene load Level1"), R"({"ok":true,"value":{"index":3,"name":"Level1"}})");
+  console->Handle("wait 1");
+  auto speed = [&] { return Json::parse(console->Handle("call /Comet CarController Speed"))["value"].get<double>(); };
+  ASSERT_LT(speed(), 1);
+  // The hold reaches the car as a pedal would; once its frames are over the car coasts.
+  ASSERT_EQ(console->Handle("input throttle 1 120"), R"({"ok":true,"value":{"action":"throttle","frames":120,"value":1.0}})");
+  console->Handle("wait 2");
+  const double driven = speed();
+  EXPECT_GT(driven, 20);
+  console->Handle("wait 2");
+  EXPECT_LT(speed(), driven);
+
+  const Exchange refused[] = {
+      {"input", R"({"ok":false,"error":"usage: input <action> <value> [frames]"})"},
+      {"input throttle", R"({"ok":false,"error":"usage: input <action> <value> [frames]"})"},
+      {"input fly 1", R"({"ok":false,"error":"no action fly"})"},
+      {"input Throttle 1", R"({"ok":false,"error":"no action Throttle"})"},  // names are exact
+      {"input throttle full", R"({"ok":false,"error":"expected a number for value, got \"full\""})"},
+      {"input throttle 1 -1", R"({"ok":false,"error":"frames must be 0 to 10000000"})"},
+      {"input throttle 1 2.5", R"({"ok":false,"error":"expected an integer for frames, got \"2.5\""})"},
+  };
+  Expect(refused);
+}
+
 TEST_F(ConsoleTest, ShotRefusesBadArgumentsBeforeRunningAFrame) {
   const int64_t frames = host.Frames();
   const Exchange exchanges[] = {
