@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/state_hash.h"
 #include "physics_internal.h"
 #include "physics_registry.h"
 #include "physics_shapes.h"
@@ -1071,5 +1072,36 @@ int PhysicsWorld::AwakeBodyCount() const {
 }
 
 void PhysicsWorld::FixedStep(float dt) { impl_->Step(dt); }
+
+void PhysicsWorld::HashState(StateHasher& out) const {
+  // Slots change as bodies come and go, and addresses from run to run: order by path.
+  struct Entry {
+    std::string path;
+    const BodyState* body;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(impl_->bodies.size());
+  for (const auto& b : impl_->bodies) entries.push_back({b->component->Owner().Path(), b.get()});
+  std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+    return x.path != y.path ? x.path < y.path : x.body->order < y.body->order;
+  });
+  const auto add = [&out](const btVector3& v) { out.Add(float{v.x()}).Add(float{v.y()}).Add(float{v.z()}); };
+  for (const Entry& e : entries) {
+    out.Add(e.path).Add(e.body->kinematic);
+    const btRigidBody* body = e.body->body.get();
+    if (!body) {  // not yet stepped: what it will start with
+      const auto pending = Access::Of(*e.body->component);
+      out.Add(pending.velocity).Add(pending.angularVelocity);
+      continue;
+    }
+    const btTransform& t = body->getWorldTransform();
+    const btQuaternion q = t.getRotation();
+    add(t.getOrigin());
+    out.Add(float{q.x()}).Add(float{q.y()}).Add(float{q.z()}).Add(float{q.w()});
+    add(body->getLinearVelocity());
+    add(body->getAngularVelocity());
+    out.Add(int32_t{body->getActivationState()}).Add(float{body->getDeactivationTime()});
+  }
+}
 
 }  // namespace eng
