@@ -746,7 +746,8 @@ void PhysicsWorld::Impl::Step(float dt) {
       const bool trigger = c0->trigger || c1->trigger;
       if (pt.getDistance() > (trigger ? 0.0f : kContactSlop)) continue;
       if (!LayersCollide(c0->layer, c1->layer)) continue;
-      const bool swap = c1 < c0;
+      // Ordered by registration, not address, so which side hears first is the same every run.
+      const bool swap = c1->order < c0->order;
       const PairKey key{swap ? c1 : c0, swap ? c0 : c1};
       auto it = index.find(key);
       if (it == index.end()) {
