@@ -393,6 +393,47 @@ void PhysicsWorld::Impl::BuildCollider(ColliderState& c) {
   c.object = std::move(object);
 }
 
+namespace {
+
+/// The body's solid colliders (built, not triggers, with a shape), in registration order.
+void CollectSolids(const std::vector<std::unique_ptr<ColliderState>>& colliders, BodyState& b) {
+  b.solids.clear();
+  for (auto& c : colliders)
+    if (c->body == &b && c->built && !c->trigger && c->btShape) b.solids.push_back(c.get());
+  std::sort(b.solids.begin(), b.solids.end(), [](const ColliderState* x, const ColliderState* y) { return x->order < y->order; });
+}
+
+/// The body's collision shape about its mass frame: empty without parts, the one part's own
+/// shape when it already sits on that frame, else a compound of them all.
+btCollisionShape* ChooseShape(BodyState& b, const std::vector<physics_detail::MassPart>& parts) {
+  b.direct = false;
+  if (parts.empty()) {
+    if (!b.empty) b.empty = std::make_unique<btEmptyShape>();
+    return b.empty.get();
+  }
+  if (parts.size() == 1 && NearIdentity(b.localFrame.inverse() * parts[0].transform)) {
+    b.direct = true;
+    return parts[0].shape;
+  }
+  b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
+  const btTransform inverse = b.localFrame.inverse();
+  for (const auto& part : parts) b.compound->addChildShape(inverse * part.transform, part.shape);
+  return b.compound.get();
+}
+
+/// Sweeps use a sphere inside the shape, around the centre of mass.
+void SetSweepSphere(BodyState& b, const btCollisionShape& shape) {
+  btVector3 lo, hi;
+  shape.getAabb(btTransform::getIdentity(), lo, hi);
+  btScalar inner = std::min({-lo.x(), -lo.y(), -lo.z(), hi.x(), hi.y(), hi.z()});
+  // A centre of mass outside the shape's box: half its thinnest side will do.
+  if (inner <= 0) inner = 0.5f * std::min({hi.x() - lo.x(), hi.y() - lo.y(), hi.z() - lo.z()});
+  b.ccdRadius = 0.8f * inner;
+  b.ccdThreshold = 0.5f * inner;
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
   RigidBody& rb = *b.component;
   auto pending = Access::Of(rb);
@@ -405,10 +446,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
   }
   b.compound.reset();
 
-  b.solids.clear();
-  for (auto& c : colliders)
-    if (c->body == &b && c->built && !c->trigger && c->btShape) b.solids.push_back(c.get());
-  std::sort(b.solids.begin(), b.solids.end(), [](const ColliderState* x, const ColliderState* y) { return x->order < y->order; });
+  CollectSolids(colliders, b);
 
   b.kinematic = rb.isKinematic;
   b.mass = std::max(rb.mass, 1e-4f);
@@ -421,20 +459,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
   const physics_detail::MassFrame frame = physics_detail::ComputeMassFrame(parts, b.mass, b.centerOfMass);
   b.localFrame = frame.frame;
 
-  btCollisionShape* shape = nullptr;
-  b.direct = false;
-  if (parts.empty()) {
-    if (!b.empty) b.empty = std::make_unique<btEmptyShape>();
-    shape = b.empty.get();
-  } else if (parts.size() == 1 && NearIdentity(b.localFrame.inverse() * parts[0].transform)) {
-    shape = parts[0].shape;
-    b.direct = true;
-  } else {
-    b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
-    const btTransform inverse = b.localFrame.inverse();
-    for (const auto& part : parts) b.compound->addChildShape(inverse * part.transform, part.shape);
-    shape = b.compound.get();
-  }
+  btCollisionShape* shape = ChooseShape(b, parts);
 
   const btScalar bulletMass = b.kinematic ? 0 : b.mass;
   btRigidBody::btRigidBodyConstructionInfo info(bulletMass, nullptr, shape, b.kinematic ? btVector3(0, 0, 0) : frame.inertia);
@@ -464,17 +489,8 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
     body.forceActivationState(ACTIVE_TAG);
   }
 
-  // Sweeps use a sphere inside the shape, around the centre of mass.
   b.ccdThreshold = b.ccdRadius = 0;
-  if (!parts.empty()) {
-    btVector3 lo, hi;
-    shape->getAabb(btTransform::getIdentity(), lo, hi);
-    btScalar inner = std::min({-lo.x(), -lo.y(), -lo.z(), hi.x(), hi.y(), hi.z()});
-    // A centre of mass outside the shape's box: half its thinnest side will do.
-    if (inner <= 0) inner = 0.5f * std::min({hi.x() - lo.x(), hi.y() - lo.y(), hi.z() - lo.z()});
-    b.ccdRadius = 0.8f * inner;
-    b.ccdThreshold = 0.5f * inner;
-  }
+  if (!parts.empty()) SetSweepSphere(b, *shape);
 
   int group = 0, mask = 0;
   for (const ColliderState* c : b.solids) {
