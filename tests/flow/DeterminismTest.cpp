@@ -1,5 +1,5 @@
-// Level 1 driven twice by the same scripted keys from the same seed ends in the same simulation
-// state, bit for bit, and in the state recorded here; a small change to the keys shows from the
+// Level 1 driven by the same scripted keys from the same seed ends in the same simulation state,
+// bit for bit, every time: the state recorded here. A small change to the keys shows from the
 // second it was made on.
 #include <gtest/gtest.h>
 
@@ -109,15 +109,24 @@ std::string Hex(uint64_t v) {
   return text;
 }
 
-TEST(Determinism, TheSameDriveTwiceEndsInTheRecordedState) {
-  const Trace first = DriveLevel1(kDrive);
-  const Trace second = DriveLevel1(kDrive);
-  ASSERT_EQ(first.perSecond.size(), static_cast<size_t>(kSeconds));
-  EXPECT_GT(first.topSpeed, 80) << "the keys did not drive the car";
-  EXPECT_EQ(FirstDifference(first, second), 0) << "the two runs part after this many seconds";
-  if (std::getenv("ZEV_PRINT_STATE_HASH")) std::printf("state hash after the drive: %s\n", Hex(first.End()).c_str());
-  EXPECT_EQ(first.End(), kGoldenHash) << "the drive now ends in " << Hex(first.End())
-                                       << "; if the simulation changed on purpose, record that value in kGoldenHash";
+/// Checks that a drive of kDrive went as recorded; the message gives where it ended instead.
+void ExpectRecordedEnd(const Trace& t) {
+  ASSERT_EQ(t.perSecond.size(), static_cast<size_t>(kSeconds));
+  EXPECT_GT(t.topSpeed, 80) << "the keys did not drive the car";
+  if (std::getenv("ZEV_PRINT_STATE_HASH")) std::printf("state hash after the drive: %s\n", Hex(t.End()).c_str());
+  EXPECT_EQ(t.End(), kGoldenHash) << "the drive now ends in " << Hex(t.End())
+                                  << "; if the simulation changed on purpose, record that value in kGoldenHash";
+}
+
+// The same keys are driven twice, in two processes (CTest runs each case on its own), and both
+// must end in the recorded state. The second drives another way first, so nothing a drive leaves
+// behind in the process (statics, shared settings, the seed) may change the next. Kept apart, the
+// sanitised build's longest case is one drive long.
+TEST(Determinism, TheDriveEndsInTheRecordedState) { ExpectRecordedEnd(DriveLevel1(kDrive)); }
+
+TEST(Determinism, AnEarlierDriveInTheSameProcessChangesNothing) {
+  DriveLevel1({{0, 4, eng::Key::Down}, {0, 4, eng::Key::Left}, {1, 1.2, eng::Key::L}}, 4);
+  ExpectRecordedEnd(DriveLevel1(kDrive));
 }
 
 /// A change to the keys at `press.from` seconds; the state must be the same before that second
