@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console.h"
+#include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/state_hash.h"
@@ -37,6 +38,7 @@ struct Press {
 using Script = std::vector<Press>;
 
 constexpr uint32_t kSeed = 20261225;
+constexpr int64_t kStartTicks = eng::kUnixEpochTicks + 20'000 * 24 * eng::kTicksPerHour;  // 2024-10-04, 00:00 UTC
 // Frames at 30 per second, each with one or two fixed steps: the physics runs its 50 steps a
 // second whatever the frame rate, and the sanitised build spends half as long drawing.
 constexpr int kFps = 30;
@@ -70,6 +72,7 @@ Trace DriveLevel1(const Script& script, int seconds = kSeconds) {
   std::string error;
   EXPECT_TRUE(host.Boot(error)) << error;
   testsupport::SeedRandomness(host.World(), kSeed);
+  host.Clock().Set(kStartTicks);  // what the game reads of the date is the same every run
   Console console(host);
   for (const char* line : {"scene load Level1", "step 2", "click /Canvas/SelectControls/Box/BtnOk", "step 1"}) {
     const std::string answer = console.Handle(line);
