@@ -9,9 +9,10 @@
 namespace testsupport {
 
 /// Seeds every random generator the runtime's game draws from with `seed`, before the scene a
-/// test plays is loaded. Today the generators that touch a driving level are fixed by content
-/// (the advert network's "seed" in game_settings.json) or draw only for sounds and pick-ups not in
-/// the level, so there is nothing to set yet; the runtime's own seed goes here once it has one.
+/// test plays is loaded. Today nothing in a driving level can be seeded from outside: the advert
+/// network's generator is seeded by content ("seed" in game_settings.json), and the others draw
+/// only for the siren's sound and for siren pick-up places Level 1 does not have. The runtime's
+/// own seed goes here once it has one.
 inline void SeedRandomness(eng::Runtime& runtime, uint32_t seed) {
   (void)runtime;
   (void)seed;
