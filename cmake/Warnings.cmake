@@ -2,6 +2,11 @@
 add_library(zev_options INTERFACE)
 target_compile_options(zev_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
   -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+# The same floating point at every optimisation level: a multiply and an add stay two roundings.
+# GCC fuses them into one where the machine has the instruction (every 64-bit ARM), and only when
+# optimising, so the debug and release builds would simulate different bits (the determinism
+# test's recorded state).
+target_compile_options(zev_options INTERFACE -ffp-contract=off)
 if(ZEV_WARNINGS_AS_ERRORS)
   target_compile_options(zev_options INTERFACE -Werror)
 endif()

@@ -6,6 +6,7 @@
 
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/state_hash.h"
 
 namespace eng {
 
@@ -114,6 +115,11 @@ PathShape WaypointPath::Sample() const {
 }
 
 // ---- PathFollower -----------------------------------------------------------------------------------
+
+void PathFollower::HashState(StateHasher& out) const {
+  out.Add(position_).Add(int32_t{direction_}).Add(uint64_t{next_}).Add(int32_t{current_});
+  out.Add(paused_).Add(finished_).Add(pauseLeft_);
+}
 
 void PathFollower::Describe(TypeBuilder<PathFollower>& t) {
   t.Field("path", &PathFollower::path).Field("speed", &PathFollower::speed).Field("loopType", &PathFollower::loopType);

@@ -99,6 +99,8 @@ public:
   void OnStart() override;
   void OnFrame() override;
   void OnDisable() override;
+  /// The session's state and its player car's driving state (SessionStateHash.cpp).
+  void HashState(eng::StateHasher& out) const override;
   static void Describe(eng::TypeBuilder<GameController3>& t);
 
   /// The start point chosen from the handover (or the default), clamped into the list.

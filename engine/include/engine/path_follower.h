@@ -114,6 +114,8 @@ class PathFollower : public Component {
 
   void OnStart() override;
   void OnFrame() override;
+  /// Where it is on its path and how it goes on from there.
+  void HashState(StateHasher& out) const override;
   static void Describe(TypeBuilder<PathFollower>& t);
 
 private:

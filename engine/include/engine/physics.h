@@ -303,6 +303,10 @@ public:
   int AwakeBodyCount() const;
 
   void FixedStep(float dt) override;
+  /// Every body by its object's path (registration order among equal paths): its object's path,
+  /// whether it is kinematic, and as simulated: pose of its centre of mass, linear and angular
+  /// velocity, and how long it has been still towards falling asleep.
+  void HashState(StateHasher& out) const override;
 
   static constexpr float kNoLimit = std::numeric_limits<float>::infinity();
 

@@ -136,6 +136,8 @@ public:
   void OnDisable() override;
   void OnFixedStep() override;
   void OnFrame() override;
+  /// Each wheel's inputs (steer, drive, brake), turn and spin, suspension and what its contact met.
+  void HashState(StateHasher& out) const override;
 
   static void Describe(TypeBuilder<RaycastVehicle>& t);
 

@@ -91,6 +91,7 @@ public:
   virtual void FixedStep(float /*dt*/) {}  // after OnFixedStep; dispatches trigger and contact callbacks
   virtual void Render() {}                 // after OnAfterFrame, before the GUI pass
   virtual void EndOfFrame() {}             // after routines waiting for the end of the frame
+  virtual void HashState(StateHasher& /*out*/) const {}  // its simulation state, for the digest (state_hash.h)
 };
 
 struct RuntimeConfig {
@@ -116,6 +117,8 @@ public:
   void Frame(double realSeconds);
   void AddSystem(RuntimeSystem* system);
   void RemoveSystem(RuntimeSystem* system);
+  /// The installed systems, in the order they were added.
+  const std::vector<RuntimeSystem*>& Systems() const { return systems_; }
   /// Runs `action` in the end-of-frame phase of this frame, once.
   void AtEndOfFrame(std::function<void()> action);
 

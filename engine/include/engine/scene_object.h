@@ -35,6 +35,7 @@ class Runtime;
 class Scene;
 class Component;
 class Collider;  // physics; the trigger and contact hooks carry the other collider
+class StateHasher;
 
 /// What a contact callback receives.
 struct Contact {
@@ -217,6 +218,10 @@ public:
   virtual void OnContactStay(const Contact& /*contact*/) {}
   virtual void OnContactEnd(const Contact& /*contact*/) {}
   virtual void OnDestroyed() {}
+
+  /// Adds the simulation state this component carries (what the next steps depend on) to the
+  /// runtime's digest (state_hash.h); components without any add nothing.
+  virtual void HashState(StateHasher& /*out*/) const {}
 
   /// Adds per-frame callbacks the frame loop calls (kHookFrame …); Add<T> does it for T itself.
   void AddHooks(uint32_t hooks) { hooks_ |= hooks; }

@@ -206,6 +206,41 @@ struct PhysicsWorld::Impl {
   void Deliver(std::vector<Event>& events);
   void DeliverOne(const Event& e);
 
+  // The parts of Sync, in the order it runs them.
+  /// Takes out colliders and bodies destroyed this frame (before a step only).
+  void RemovePendingDestroy();
+  /// Reads a collider's component and object; rebuilds its Bullet side when anything it was built
+  /// from changed (marking its body for a rebuild too).
+  void ReadCollider(physics_detail::ColliderState& c);
+  /// Rebuilds a body whose settings or solids changed; else applies its settings and takes a
+  /// transform moved by code as a teleport.
+  void ReadBody(physics_detail::BodyState& b);
+  /// Moves a static collider's or trigger's own collision object to where its scene object is.
+  void PlaceColliderObject(physics_detail::ColliderState& c);
+  /// Places a body where MovePosition / MoveRotation asked (before a step only).
+  void ApplyMoves(physics_detail::BodyState& b);
+  /// Turns the forces and impulses added since the last step into velocity (dynamic bodies).
+  void ApplyPending(physics_detail::BodyState& b, float dt);
+  /// Drag on both velocities and the angular speed limit (awake dynamic bodies).
+  void ApplyDrag(physics_detail::BodyState& b, float dt);
+
+  // The parts of Step after Sync, in the order it runs them.
+  /// Keeps the pose and velocities of before the step, for frozen axes and contact speeds.
+  void RecordBeforeStep(physics_detail::BodyState& b);
+  /// The bodies, parents before their children (stable otherwise).
+  std::vector<physics_detail::BodyState*> ParentsFirst() const;
+  /// Holds frozen axes where they were and limits the angular speed (dynamic bodies).
+  void Constrain(physics_detail::BodyState& b);
+  /// Writes a body's new pose to its scene object and moves its interpolation poses on.
+  void WritePose(physics_detail::BodyState& b);
+  /// Fills `found` with the step's touching pairs from Bullet's manifolds, each with its deepest point.
+  void FindPairs();
+  void AddContactPoint(const btManifoldPoint& pt, const btCollisionObject* o0, const btCollisionObject* o1,
+                       const physics_detail::Proxy& p0, const physics_detail::Proxy& p1);
+  /// The step's events (exits queued before it first), against the pairs of the last step;
+  /// `found` becomes the pairs.
+  std::vector<Event> PairEvents();
+
   void BuildCollider(physics_detail::ColliderState& c);
   void DropColliderObjects(physics_detail::ColliderState& c);
   void RebuildBody(physics_detail::BodyState& b);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/state_hash.h"
 #include "physics_internal.h"
 #include "physics_registry.h"
 #include "physics_shapes.h"
@@ -392,6 +393,47 @@ void PhysicsWorld::Impl::BuildCollider(ColliderState& c) {
   c.object = std::move(object);
 }
 
+namespace {
+
+/// The body's solid colliders (built, not triggers, with a shape), in registration order.
+void CollectSolids(const std::vector<std::unique_ptr<ColliderState>>& colliders, BodyState& b) {
+  b.solids.clear();
+  for (auto& c : colliders)
+    if (c->body == &b && c->built && !c->trigger && c->btShape) b.solids.push_back(c.get());
+  std::sort(b.solids.begin(), b.solids.end(), [](const ColliderState* x, const ColliderState* y) { return x->order < y->order; });
+}
+
+/// The body's collision shape about its mass frame: empty without parts, the one part's own
+/// shape when it already sits on that frame, else a compound of them all.
+btCollisionShape* ChooseShape(BodyState& b, const std::vector<physics_detail::MassPart>& parts) {
+  b.direct = false;
+  if (parts.empty()) {
+    if (!b.empty) b.empty = std::make_unique<btEmptyShape>();
+    return b.empty.get();
+  }
+  if (parts.size() == 1 && NearIdentity(b.localFrame.inverse() * parts[0].transform)) {
+    b.direct = true;
+    return parts[0].shape;
+  }
+  b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
+  const btTransform inverse = b.localFrame.inverse();
+  for (const auto& part : parts) b.compound->addChildShape(inverse * part.transform, part.shape);
+  return b.compound.get();
+}
+
+/// Sweeps use a sphere inside the shape, around the centre of mass.
+void SetSweepSphere(BodyState& b, const btCollisionShape& shape) {
+  btVector3 lo, hi;
+  shape.getAabb(btTransform::getIdentity(), lo, hi);
+  btScalar inner = std::min({-lo.x(), -lo.y(), -lo.z(), hi.x(), hi.y(), hi.z()});
+  // A centre of mass outside the shape's box: half its thinnest side will do.
+  if (inner <= 0) inner = 0.5f * std::min({hi.x() - lo.x(), hi.y() - lo.y(), hi.z() - lo.z()});
+  b.ccdRadius = 0.8f * inner;
+  b.ccdThreshold = 0.5f * inner;
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
   RigidBody& rb = *b.component;
   auto pending = Access::Of(rb);
@@ -404,10 +446,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
   }
   b.compound.reset();
 
-  b.solids.clear();
-  for (auto& c : colliders)
-    if (c->body == &b && c->built && !c->trigger && c->btShape) b.solids.push_back(c.get());
-  std::sort(b.solids.begin(), b.solids.end(), [](const ColliderState* x, const ColliderState* y) { return x->order < y->order; });
+  CollectSolids(colliders, b);
 
   b.kinematic = rb.isKinematic;
   b.mass = std::max(rb.mass, 1e-4f);
@@ -420,20 +459,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
   const physics_detail::MassFrame frame = physics_detail::ComputeMassFrame(parts, b.mass, b.centerOfMass);
   b.localFrame = frame.frame;
 
-  btCollisionShape* shape = nullptr;
-  b.direct = false;
-  if (parts.empty()) {
-    if (!b.empty) b.empty = std::make_unique<btEmptyShape>();
-    shape = b.empty.get();
-  } else if (parts.size() == 1 && NearIdentity(b.localFrame.inverse() * parts[0].transform)) {
-    shape = parts[0].shape;
-    b.direct = true;
-  } else {
-    b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
-    const btTransform inverse = b.localFrame.inverse();
-    for (const auto& part : parts) b.compound->addChildShape(inverse * part.transform, part.shape);
-    shape = b.compound.get();
-  }
+  btCollisionShape* shape = ChooseShape(b, parts);
 
   const btScalar bulletMass = b.kinematic ? 0 : b.mass;
   btRigidBody::btRigidBodyConstructionInfo info(bulletMass, nullptr, shape, b.kinematic ? btVector3(0, 0, 0) : frame.inertia);
@@ -463,17 +489,8 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
     body.forceActivationState(ACTIVE_TAG);
   }
 
-  // Sweeps use a sphere inside the shape, around the centre of mass.
   b.ccdThreshold = b.ccdRadius = 0;
-  if (!parts.empty()) {
-    btVector3 lo, hi;
-    shape->getAabb(btTransform::getIdentity(), lo, hi);
-    btScalar inner = std::min({-lo.x(), -lo.y(), -lo.z(), hi.x(), hi.y(), hi.z()});
-    // A centre of mass outside the shape's box: half its thinnest side will do.
-    if (inner <= 0) inner = 0.5f * std::min({hi.x() - lo.x(), hi.y() - lo.y(), hi.z() - lo.z()});
-    b.ccdRadius = 0.8f * inner;
-    b.ccdThreshold = 0.5f * inner;
-  }
+  if (!parts.empty()) SetSweepSphere(b, *shape);
 
   int group = 0, mask = 0;
   for (const ColliderState* c : b.solids) {
@@ -523,125 +540,139 @@ void PhysicsWorld::Impl::ReinsertAll() {
 }
 
 void PhysicsWorld::Impl::Sync(bool forStep, float dt) {
-  if (forStep) {
-    // Destroyed this frame but not yet deleted: they leave now, and their pairs end after the step.
-    for (size_t i = colliders.size(); i-- > 0;)
-      if (i < colliders.size() && colliders[i]->component->PendingDestroy()) RemoveCollider(*colliders[i]->component, false);
-    for (size_t i = bodies.size(); i-- > 0;)
-      if (i < bodies.size() && bodies[i]->component->PendingDestroy()) RemoveBody(*bodies[i]->component);
-  }
+  if (forStep) RemovePendingDestroy();
   if (matrixChanged) ReinsertAll();
-
-  for (auto& cp : colliders) {
-    ColliderState& c = *cp;
-    const Collider& comp = *c.component;
-    const SceneObject& o = comp.Owner();
-    BodyState* body = BodyFor(comp);
-    const ColliderShape shape = comp.Shape();
-    const Vec3 scale = o.LossyScale();
-    const bool trigger = comp.isTrigger;
-    Pose inBody;
-    if (body && &body->component->Owner() != &o) inBody = RelativePose(o, body->component->Owner());
-    c.friction = comp.friction;
-    c.bounciness = comp.bounciness;
-    if (!c.built || body != c.body || !(shape == c.shape) || !(scale == c.scale) || o.Layer() != c.layer ||
-        trigger != c.trigger || !(inBody == c.inBody)) {
-      if (c.built && c.body && !c.trigger) {
-        auto& solids = c.body->solids;
-        solids.erase(std::remove(solids.begin(), solids.end(), &c), solids.end());
-        c.body->dirty = true;
-      }
-      c.body = body;
-      c.shape = shape;
-      c.scale = scale;
-      c.layer = o.Layer();
-      c.trigger = trigger;
-      c.inBody = inBody;
-      BuildCollider(c);
-      c.built = true;
-      if (body && !trigger) body->dirty = true;
-    } else if (c.object) {
-      c.object->setFriction(c.friction);
-      c.object->setRestitution(c.bounciness);
-    }
-  }
-
-  for (auto& bp : bodies) {
-    BodyState& b = *bp;
-    RigidBody& rb = *b.component;
-    if (b.body && (std::max(rb.mass, 1e-4f) != b.mass || rb.isKinematic != b.kinematic || rb.centerOfMass != b.centerOfMass))
-      b.dirty = true;
-    if (b.dirty || !b.body) {
-      RebuildBody(b);
-      bt->world.updateSingleAabb(b.body.get());
-      continue;
-    }
-    ApplyBodySettings(b);
-    const Pose now = WorldPose(rb.Owner());
-    if (!(now == b.synced)) {
-      // Moved by code: a teleport. The body keeps its velocity; a kinematic one gains none.
-      const btTransform t = now.ToTransform() * b.localFrame;
-      b.body->setWorldTransform(t);
-      b.body->setInterpolationWorldTransform(t);
-      if (!b.kinematic) b.body->activate(true);
-      b.synced = now;
-      b.previous = b.current = now;
-      bt->world.updateSingleAabb(b.body.get());
-    }
-  }
+  for (auto& cp : colliders) ReadCollider(*cp);
+  for (auto& bp : bodies) ReadBody(*bp);
   bt->retired.clear();
-
-  for (auto& cp : colliders) {
-    ColliderState& c = *cp;
-    if (!c.object) continue;
-    const Pose now = WorldPose(c.component->Owner());
-    if (now == c.objectPose) continue;
-    c.objectPose = now;
-    c.object->setWorldTransform(now.ToTransform() * Offset(c));
-    c.object->setInterpolationWorldTransform(c.object->getWorldTransform());
-    bt->world.updateSingleAabb(c.object.get());
-  }
-
+  for (auto& cp : colliders) PlaceColliderObject(*cp);
   if (!forStep) return;
   for (auto& bp : bodies) {
     BodyState& b = *bp;
-    RigidBody& rb = *b.component;
-    btRigidBody& body = *b.body;
-    auto p = Access::Of(rb);
-    if (p.movePosition || p.moveRotation) {
-      const Pose target{p.movePosition.value_or(b.synced.position), p.moveRotation.value_or(b.synced.rotation).Normalized()};
-      const btTransform t = target.ToTransform() * b.localFrame;
-      body.setWorldTransform(t);
-      // A kinematic body moves there through the step (Bullet takes its speed from the two
-      // transforms); a dynamic one is put there.
-      if (!b.kinematic) {
-        body.setInterpolationWorldTransform(t);
-        body.activate(true);
-      }
-      p.movePosition.reset();
-      p.moveRotation.reset();
-      b.sent = true;
-    }
+    ApplyMoves(b);
     if (b.kinematic) continue;
-    body.updateInertiaTensor();
-    const btVector3 dv = (ToBt(p.force) * dt + ToBt(p.impulse)) / b.mass + ToBt(p.acceleration) * dt + ToBt(p.velocityChange);
-    const btVector3 dw = body.getInvInertiaTensorWorld() * (ToBt(p.torque) * dt + ToBt(p.torqueImpulse)) +
-                         ToBt(p.angularAcceleration) * dt + ToBt(p.angularVelocityChange);
-    p.force = p.acceleration = p.torque = p.angularAcceleration = Vec3{};
-    p.impulse = p.velocityChange = p.torqueImpulse = p.angularVelocityChange = Vec3{};
-    if (!dv.fuzzyZero() || !dw.fuzzyZero()) {
-      body.activate(true);
-      body.setLinearVelocity(body.getLinearVelocity() + dv * body.getLinearFactor());
-      body.setAngularVelocity(body.getAngularVelocity() + dw * body.getAngularFactor());
-    }
-    if (!body.isActive()) continue;
-    btVector3 w = body.getAngularVelocity();
-    if (rb.drag > 0) body.setLinearVelocity(body.getLinearVelocity() / (1 + rb.drag * dt));
-    if (rb.angularDrag > 0) w /= (1 + rb.angularDrag * dt);
-    const btScalar limit = std::max(0.0f, rb.maxAngularVelocity);
-    if (w.length2() > limit * limit) w *= limit / w.length();
-    body.setAngularVelocity(w);
+    ApplyPending(b, dt);
+    if (b.body->isActive()) ApplyDrag(b, dt);
   }
+}
+
+void PhysicsWorld::Impl::RemovePendingDestroy() {
+  // Destroyed this frame but not yet deleted: they leave now, and their pairs end after the step.
+  for (size_t i = colliders.size(); i-- > 0;)
+    if (i < colliders.size() && colliders[i]->component->PendingDestroy()) RemoveCollider(*colliders[i]->component, false);
+  for (size_t i = bodies.size(); i-- > 0;)
+    if (i < bodies.size() && bodies[i]->component->PendingDestroy()) RemoveBody(*bodies[i]->component);
+}
+
+void PhysicsWorld::Impl::ReadCollider(ColliderState& c) {
+  const Collider& comp = *c.component;
+  const SceneObject& o = comp.Owner();
+  BodyState* body = BodyFor(comp);
+  const ColliderShape shape = comp.Shape();
+  const Vec3 scale = o.LossyScale();
+  const bool trigger = comp.isTrigger;
+  Pose inBody;
+  if (body && &body->component->Owner() != &o) inBody = RelativePose(o, body->component->Owner());
+  c.friction = comp.friction;
+  c.bounciness = comp.bounciness;
+  if (c.built && body == c.body && shape == c.shape && scale == c.scale && o.Layer() == c.layer &&
+      trigger == c.trigger && inBody == c.inBody) {
+    if (c.object) {
+      c.object->setFriction(c.friction);
+      c.object->setRestitution(c.bounciness);
+    }
+    return;
+  }
+  if (c.built && c.body && !c.trigger) {
+    auto& solids = c.body->solids;
+    solids.erase(std::remove(solids.begin(), solids.end(), &c), solids.end());
+    c.body->dirty = true;
+  }
+  c.body = body;
+  c.shape = shape;
+  c.scale = scale;
+  c.layer = o.Layer();
+  c.trigger = trigger;
+  c.inBody = inBody;
+  BuildCollider(c);
+  c.built = true;
+  if (body && !trigger) body->dirty = true;
+}
+
+void PhysicsWorld::Impl::ReadBody(BodyState& b) {
+  RigidBody& rb = *b.component;
+  if (b.body && (std::max(rb.mass, 1e-4f) != b.mass || rb.isKinematic != b.kinematic || rb.centerOfMass != b.centerOfMass))
+    b.dirty = true;
+  if (b.dirty || !b.body) {
+    RebuildBody(b);
+    bt->world.updateSingleAabb(b.body.get());
+    return;
+  }
+  ApplyBodySettings(b);
+  const Pose now = WorldPose(rb.Owner());
+  if (now == b.synced) return;
+  // Moved by code: a teleport. The body keeps its velocity; a kinematic one gains none.
+  const btTransform t = now.ToTransform() * b.localFrame;
+  b.body->setWorldTransform(t);
+  b.body->setInterpolationWorldTransform(t);
+  if (!b.kinematic) b.body->activate(true);
+  b.synced = now;
+  b.previous = b.current = now;
+  bt->world.updateSingleAabb(b.body.get());
+}
+
+void PhysicsWorld::Impl::PlaceColliderObject(ColliderState& c) {
+  if (!c.object) return;
+  const Pose now = WorldPose(c.component->Owner());
+  if (now == c.objectPose) return;
+  c.objectPose = now;
+  c.object->setWorldTransform(now.ToTransform() * Offset(c));
+  c.object->setInterpolationWorldTransform(c.object->getWorldTransform());
+  bt->world.updateSingleAabb(c.object.get());
+}
+
+void PhysicsWorld::Impl::ApplyMoves(BodyState& b) {
+  auto p = Access::Of(*b.component);
+  if (!p.movePosition && !p.moveRotation) return;
+  btRigidBody& body = *b.body;
+  const Pose target{p.movePosition.value_or(b.synced.position), p.moveRotation.value_or(b.synced.rotation).Normalized()};
+  const btTransform t = target.ToTransform() * b.localFrame;
+  body.setWorldTransform(t);
+  // A kinematic body moves there through the step (Bullet takes its speed from the two
+  // transforms); a dynamic one is put there.
+  if (!b.kinematic) {
+    body.setInterpolationWorldTransform(t);
+    body.activate(true);
+  }
+  p.movePosition.reset();
+  p.moveRotation.reset();
+  b.sent = true;
+}
+
+void PhysicsWorld::Impl::ApplyPending(BodyState& b, float dt) {
+  btRigidBody& body = *b.body;
+  auto p = Access::Of(*b.component);
+  body.updateInertiaTensor();
+  const btVector3 dv = (ToBt(p.force) * dt + ToBt(p.impulse)) / b.mass + ToBt(p.acceleration) * dt + ToBt(p.velocityChange);
+  const btVector3 dw = body.getInvInertiaTensorWorld() * (ToBt(p.torque) * dt + ToBt(p.torqueImpulse)) +
+                       ToBt(p.angularAcceleration) * dt + ToBt(p.angularVelocityChange);
+  p.force = p.acceleration = p.torque = p.angularAcceleration = Vec3{};
+  p.impulse = p.velocityChange = p.torqueImpulse = p.angularVelocityChange = Vec3{};
+  if (dv.fuzzyZero() && dw.fuzzyZero()) return;
+  body.activate(true);
+  body.setLinearVelocity(body.getLinearVelocity() + dv * body.getLinearFactor());
+  body.setAngularVelocity(body.getAngularVelocity() + dw * body.getAngularFactor());
+}
+
+void PhysicsWorld::Impl::ApplyDrag(BodyState& b, float dt) {
+  const RigidBody& rb = *b.component;
+  btRigidBody& body = *b.body;
+  btVector3 w = body.getAngularVelocity();
+  if (rb.drag > 0) body.setLinearVelocity(body.getLinearVelocity() / (1 + rb.drag * dt));
+  if (rb.angularDrag > 0) w /= (1 + rb.angularDrag * dt);
+  const btScalar limit = std::max(0.0f, rb.maxAngularVelocity);
+  if (w.length2() > limit * limit) w *= limit / w.length();
+  body.setAngularVelocity(w);
 }
 
 // ---- the step --------------------------------------------------------------------------------------
@@ -649,84 +680,90 @@ void PhysicsWorld::Impl::Sync(bool forStep, float dt) {
 void PhysicsWorld::Impl::Step(float dt) {
   if (!(dt > 0)) return;
   Sync(true, dt);
-
-  for (auto& bp : bodies) {
-    BodyState& b = *bp;
-    b.before = b.body->getWorldTransform();
-    b.linearBefore = b.body->getLinearVelocity();
-    b.angularBefore = b.body->getAngularVelocity();
-  }
-
+  for (auto& bp : bodies) RecordBeforeStep(*bp);
   bt->world.stepSimulation(dt, 0, dt);
   bt->aabbsStale = true;
+  for (BodyState* b : ParentsFirst()) {
+    if (!b->kinematic) Constrain(*b);
+    WritePose(*b);
+  }
+  FindPairs();
+  std::vector<Event> events = PairEvents();
+  Deliver(events);
+}
 
+void PhysicsWorld::Impl::RecordBeforeStep(BodyState& b) {
+  b.before = b.body->getWorldTransform();
+  b.linearBefore = b.body->getLinearVelocity();
+  b.angularBefore = b.body->getAngularVelocity();
+}
+
+std::vector<BodyState*> PhysicsWorld::Impl::ParentsFirst() const {
   // Poses go back parents first, so a body under another body lands where it was computed.
   std::vector<BodyState*> order;
   order.reserve(bodies.size());
   for (auto& bp : bodies) order.push_back(bp.get());
   std::vector<int> depth(order.size());
   for (size_t i = 0; i < order.size(); ++i) depth[i] = Depth(order[i]->component->Owner());
-  bool sorted = std::is_sorted(depth.begin(), depth.end());
-  if (!sorted) {
-    std::vector<size_t> idx(order.size());
-    for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-    std::stable_sort(idx.begin(), idx.end(), [&](size_t x, size_t y) { return depth[x] < depth[y]; });
-    std::vector<BodyState*> byDepth;
-    for (size_t i : idx) byDepth.push_back(order[i]);
-    order.swap(byDepth);
-  }
+  if (std::is_sorted(depth.begin(), depth.end())) return order;
+  std::vector<size_t> idx(order.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  std::stable_sort(idx.begin(), idx.end(), [&](size_t x, size_t y) { return depth[x] < depth[y]; });
+  std::vector<BodyState*> byDepth;
+  for (size_t i : idx) byDepth.push_back(order[i]);
+  return byDepth;
+}
 
-  for (BodyState* bp : order) {
-    BodyState& b = *bp;
-    RigidBody& rb = *b.component;
-    btRigidBody& body = *b.body;
-    const Pose start = b.synced;
-    if (!b.kinematic) {
-      const uint32_t k = rb.constraints;
-      if (k != kFreezeNone) {
-        btTransform t = body.getWorldTransform();
-        btVector3 o = t.getOrigin();
-        btVector3 v = body.getLinearVelocity(), w = body.getAngularVelocity();
-        for (int axis = 0; axis < 3; ++axis) {
-          if (k & (kFreezePositionX << axis)) {
-            o[axis] = b.before.getOrigin()[axis];
-            v[axis] = 0;
-          }
-          if (k & (kFreezeRotationX << axis)) w[axis] = 0;
-        }
-        t.setOrigin(o);
-        if ((k & kFreezeRotation) == kFreezeRotation) t.setBasis(b.before.getBasis());
-        body.setWorldTransform(t);
-        body.setInterpolationWorldTransform(t);
-        body.setLinearVelocity(v);
-        body.setAngularVelocity(w);
+void PhysicsWorld::Impl::Constrain(BodyState& b) {
+  const RigidBody& rb = *b.component;
+  btRigidBody& body = *b.body;
+  const uint32_t k = rb.constraints;
+  if (k != kFreezeNone) {
+    btTransform t = body.getWorldTransform();
+    btVector3 o = t.getOrigin();
+    btVector3 v = body.getLinearVelocity(), w = body.getAngularVelocity();
+    for (int axis = 0; axis < 3; ++axis) {
+      if (k & (kFreezePositionX << axis)) {
+        o[axis] = b.before.getOrigin()[axis];
+        v[axis] = 0;
       }
-      const btScalar limit = std::max(0.0f, rb.maxAngularVelocity);
-      const btVector3 w = body.getAngularVelocity();
-      if (w.length2() > limit * limit) body.setAngularVelocity(w * (limit / w.length()));
+      if (k & (kFreezeRotationX << axis)) w[axis] = 0;
     }
-    const bool sent = b.sent;
-    b.sent = false;
-    if (!sent && body.getWorldTransform() == b.before) {  // asleep, or a kinematic body left alone
-      b.previous = b.current = b.synced;
-      continue;
-    }
-    const btTransform placed = body.getWorldTransform() * b.localFrame.inverse();
-    SceneObject& o = rb.Owner();
-    o.SetPosition(FromBt(placed.getOrigin()));
-    o.SetRotation(FromBt(placed.getRotation()));
-    b.synced = WorldPose(o);
-    b.previous = start;
-    b.current = b.synced;
+    t.setOrigin(o);
+    if ((k & kFreezeRotation) == kFreezeRotation) t.setBasis(b.before.getBasis());
+    body.setWorldTransform(t);
+    body.setInterpolationWorldTransform(t);
+    body.setLinearVelocity(v);
+    body.setAngularVelocity(w);
   }
+  const btScalar limit = std::max(0.0f, rb.maxAngularVelocity);
+  const btVector3 w = body.getAngularVelocity();
+  if (w.length2() > limit * limit) body.setAngularVelocity(w * (limit / w.length()));
+}
 
-  // Overlaps of this step, per pair of colliders, against those of the last one.
-  auto& before = pairsBefore;
-  auto& index = pairsFound;
-  before.clear();
-  index.clear();
+void PhysicsWorld::Impl::WritePose(BodyState& b) {
+  btRigidBody& body = *b.body;
+  const Pose start = b.synced;
+  const bool sent = b.sent;
+  b.sent = false;
+  if (!sent && body.getWorldTransform() == b.before) {  // asleep, or a kinematic body left alone
+    b.previous = b.current = b.synced;
+    return;
+  }
+  const btTransform placed = body.getWorldTransform() * b.localFrame.inverse();
+  SceneObject& o = b.component->Owner();
+  o.SetPosition(FromBt(placed.getOrigin()));
+  o.SetRotation(FromBt(placed.getRotation()));
+  b.synced = WorldPose(o);
+  b.previous = start;
+  b.current = b.synced;
+}
+
+void PhysicsWorld::Impl::FindPairs() {
+  pairsBefore.clear();
+  pairsFound.clear();
   found.clear();
-  for (size_t i = 0; i < pairs.size(); ++i) before.emplace(pairs[i].key, i);
+  for (size_t i = 0; i < pairs.size(); ++i) pairsBefore.emplace(pairs[i].key, i);
   bt->world.Predictive(predictive);
   btCollisionDispatcher& dispatcher = bt->dispatcher;
   for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
@@ -737,60 +774,63 @@ void PhysicsWorld::Impl::Step(float dt) {
     const Proxy* p0 = ProxyOf(o0);
     const Proxy* p1 = ProxyOf(o1);
     if (!p0 || !p1) continue;
-    for (int j = 0; j < manifold->getNumContacts(); ++j) {
-      const btManifoldPoint& pt = manifold->getContactPoint(j);
-      ColliderState* c0 = ColliderAt(o0, pt.m_index0);
-      ColliderState* c1 = ColliderAt(o1, pt.m_index1);
-      if (!c0 || !c1 || c0 == c1) continue;
-      const bool trigger = c0->trigger || c1->trigger;
-      if (pt.getDistance() > (trigger ? 0.0f : kContactSlop)) continue;
-      if (!LayersCollide(c0->layer, c1->layer)) continue;
-      const bool swap = c1 < c0;
-      const PairKey key{swap ? c1 : c0, swap ? c0 : c1};
-      auto it = index.find(key);
-      if (it == index.end()) {
-        Pair pair;
-        pair.key = key;
-        pair.a = const_cast<ColliderState*>(key.a)->component;
-        pair.b = const_cast<ColliderState*>(key.b)->component;
-        pair.trigger = trigger;
-        auto old = before.find(key);
-        pair.id = old != before.end() && pairs[old->second].trigger == trigger ? pairs[old->second].id : nextPairId++;
-        pair.depth = std::numeric_limits<float>::max();
-        index.emplace(key, found.size());
-        found.push_back(pair);
-        it = index.find(key);
-      }
-      Pair& pair = found[it->second];
-      if (pt.getDistance() < pair.depth) {  // the deepest point speaks for the pair
-        const btVector3 point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
-        const btVector3 v0 = p0->body ? p0->body->PointVelocityBefore(point) : btVector3(0, 0, 0);
-        const btVector3 v1 = p1->body ? p1->body->PointVelocityBefore(point) : btVector3(0, 0, 0);
-        // For c0: the normal points from c1 towards it, the velocity is c1's relative to it.
-        btVector3 normal = pt.m_normalWorldOnB, relative = v1 - v0;
-        if (swap) {
-          normal = -normal;
-          relative = -relative;
-        }
-        pair.depth = pt.getDistance();
-        pair.point = FromBt(point);
-        pair.normal = FromBt(normal.safeNormalize());
-        pair.relativeVelocity = FromBt(relative);
-      }
-    }
+    for (int j = 0; j < manifold->getNumContacts(); ++j) AddContactPoint(manifold->getContactPoint(j), o0, o1, *p0, *p1);
   }
+}
 
+void PhysicsWorld::Impl::AddContactPoint(const btManifoldPoint& pt, const btCollisionObject* o0, const btCollisionObject* o1,
+                                         const Proxy& p0, const Proxy& p1) {
+  ColliderState* c0 = ColliderAt(o0, pt.m_index0);
+  ColliderState* c1 = ColliderAt(o1, pt.m_index1);
+  if (!c0 || !c1 || c0 == c1) return;
+  const bool trigger = c0->trigger || c1->trigger;
+  if (pt.getDistance() > (trigger ? 0.0f : kContactSlop)) return;
+  if (!LayersCollide(c0->layer, c1->layer)) return;
+  // Ordered by registration, not address, so which side hears first is the same every run.
+  const bool swap = c1->order < c0->order;
+  const PairKey key{swap ? c1 : c0, swap ? c0 : c1};
+  auto it = pairsFound.find(key);
+  if (it == pairsFound.end()) {
+    Pair pair;
+    pair.key = key;
+    pair.a = const_cast<ColliderState*>(key.a)->component;
+    pair.b = const_cast<ColliderState*>(key.b)->component;
+    pair.trigger = trigger;
+    auto old = pairsBefore.find(key);
+    pair.id = old != pairsBefore.end() && pairs[old->second].trigger == trigger ? pairs[old->second].id : nextPairId++;
+    pair.depth = std::numeric_limits<float>::max();
+    it = pairsFound.emplace(key, found.size()).first;
+    found.push_back(pair);
+  }
+  Pair& pair = found[it->second];
+  if (!(pt.getDistance() < pair.depth)) return;  // the deepest point speaks for the pair
+  const btVector3 point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+  const btVector3 v0 = p0.body ? p0.body->PointVelocityBefore(point) : btVector3(0, 0, 0);
+  const btVector3 v1 = p1.body ? p1.body->PointVelocityBefore(point) : btVector3(0, 0, 0);
+  // For c0: the normal points from c1 towards it, the velocity is c1's relative to it.
+  btVector3 normal = pt.m_normalWorldOnB, relative = v1 - v0;
+  if (swap) {
+    normal = -normal;
+    relative = -relative;
+  }
+  pair.depth = pt.getDistance();
+  pair.point = FromBt(point);
+  pair.normal = FromBt(normal.safeNormalize());
+  pair.relativeVelocity = FromBt(relative);
+}
+
+std::vector<PhysicsWorld::Impl::Event> PhysicsWorld::Impl::PairEvents() {
   std::vector<Event> events;
   events.swap(queued);
   for (const Pair& p : found) {
-    auto old = before.find(p.key);
-    const bool kept = old != before.end() && pairs[old->second].id == p.id;
+    auto old = pairsBefore.find(p.key);
+    const bool kept = old != pairsBefore.end() && pairs[old->second].id == p.id;
     const EventKind kind = p.trigger ? (kept ? EventKind::Stay : EventKind::Enter) : (kept ? EventKind::Touching : EventKind::Begin);
     events.push_back({kind, p.a, p.b, p.point, p.normal, p.relativeVelocity, p.id});
   }
   for (const Pair& p : pairs) {
-    auto now = index.find(p.key);
-    if (now != index.end() && found[now->second].id == p.id) continue;
+    auto now = pairsFound.find(p.key);
+    if (now != pairsFound.end() && found[now->second].id == p.id) continue;
     events.push_back({p.trigger ? EventKind::Exit : EventKind::End, p.a, p.b, p.point, p.normal, p.relativeVelocity, p.id});
   }
   for (const Pair& p : pairs) {
@@ -803,7 +843,7 @@ void PhysicsWorld::Impl::Step(float dt) {
   }
   pairs.swap(found);
   endedPairs.clear();
-  Deliver(events);
+  return events;
 }
 
 void PhysicsWorld::Impl::EndPairsOf(ColliderState* c, std::vector<Event>& out) {
@@ -1071,5 +1111,36 @@ int PhysicsWorld::AwakeBodyCount() const {
 }
 
 void PhysicsWorld::FixedStep(float dt) { impl_->Step(dt); }
+
+void PhysicsWorld::HashState(StateHasher& out) const {
+  // Slots change as bodies come and go, and addresses from run to run: order by path.
+  struct Entry {
+    std::string path;
+    const BodyState* body;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(impl_->bodies.size());
+  for (const auto& b : impl_->bodies) entries.push_back({b->component->Owner().Path(), b.get()});
+  std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+    return x.path != y.path ? x.path < y.path : x.body->order < y.body->order;
+  });
+  const auto add = [&out](const btVector3& v) { out.Add(float{v.x()}).Add(float{v.y()}).Add(float{v.z()}); };
+  for (const Entry& e : entries) {
+    out.Add(e.path).Add(e.body->kinematic);
+    const btRigidBody* body = e.body->body.get();
+    if (!body) {  // not yet stepped: what it will start with
+      const auto pending = Access::Of(*e.body->component);
+      out.Add(pending.velocity).Add(pending.angularVelocity);
+      continue;
+    }
+    const btTransform& t = body->getWorldTransform();
+    const btQuaternion q = t.getRotation();
+    add(t.getOrigin());
+    out.Add(float{q.x()}).Add(float{q.y()}).Add(float{q.z()}).Add(float{q.w()});
+    add(body->getLinearVelocity());
+    add(body->getAngularVelocity());
+    out.Add(int32_t{body->getActivationState()}).Add(float{body->getDeactivationTime()});
+  }
+}
 
 }  // namespace eng

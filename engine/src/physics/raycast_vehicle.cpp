@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/state_hash.h"
 #include "physics_internal.h"
 #include "physics_registry.h"
 
@@ -573,6 +574,16 @@ void RaycastVehicle::OnFixedStep() {
 }
 
 void RaycastVehicle::OnFrame() { PlaceVisuals(); }
+
+void RaycastVehicle::HashState(StateHasher& out) const {
+  out.Add(simulated_);
+  for (const WheelState& w : state_) {
+    out.Add(w.steerDegrees).Add(w.engineForce).Add(w.brake).Add(w.rotation).Add(w.spinRate).Add(w.suspensionLength);
+    const WheelContact& c = w.contact;
+    out.Add(c.grounded).Add(c.point).Add(c.normal).Add(c.suspensionLength).Add(c.load).Add(c.slip);
+    out.Add(c.forwardSpeed).Add(c.sideSpeed).Add(c.forwardForce).Add(c.sideForce);
+  }
+}
 
 void RaycastVehicle::PlaceVisuals() {
   SceneObject& self = Owner();
