@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <iostream>
 #include <optional>
 
 #include "engine/controls.h"
 #include "engine/physics.h"
+#include "engine/state_hash.h"
 #include "engine/ui.h"
 #include "prefs_commands.h"
 #include "screen_shot.h"
@@ -323,6 +325,15 @@ eng::Json Input(Context& cx, const Words& w) {
   return {{"action", w[1].text}, {"frames", frames}, {"value", frames > 0 ? held : 0.0f}};
 }
 
+/// `hash`: the digest of the simulation state as 16 hex digits (64 bits do not fit a JSON number
+/// exactly); the same inputs and seed from the same start give the same digest.
+eng::Json Hash(Context& cx, const Words& w) {
+  Need(w, 1, 1);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(eng::HashSimulationState(cx.host.World())));
+  return std::string(text);
+}
+
 /// `get` and `set`.
 eng::Json Field(Context& cx, const Words& w) {
   const bool get = w[0].text == "get";
@@ -434,6 +445,7 @@ constexpr Console::Command kCommands[] = {
     {"pose", "pose <path> | pose <path> [x,y,z] [x,y,z,w]", "the object's world position and rotation, or moves it there (with its body)", &Pose},
     {"click", "click <path>", "presses the button or toggle there as a pointer click would", &Click},
     {"input", "input <action> <value> [frames]", "holds an action of the controls table at the value for the next frames (1 by default)", &Input},
+    {"hash", "hash", "the simulation state's digest: the same after the same inputs and seed", &Hash},
     {"get", "get <path> <ComponentType> <field>", "reads a field of the object's first component of that type", &Field},
     {"set", "set <path> <ComponentType> <field> <json>", "writes the field and answers the value as stored", &Field},
     {"call", "call <path> <ComponentType> <operation> [json args...]", "runs an operation of the component and answers its result", &Call},

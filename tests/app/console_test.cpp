@@ -435,6 +435,29 @@ TEST_F(ConsoleTest, InputHoldsAnActionForItsFramesThenLetsGo) {
   Expect(refused);
 }
 
+TEST(ConsoleHash, TheSameCommandsAndSeedGiveTheSameDigest) {
+  // Each run is a fresh game; only the seed and the throttle differ between them.
+  auto run = [](uint64_t seed, const char* throttle) {
+    GameHost host{TestHostOptions()};
+    std::string error;
+    EXPECT_TRUE(host.Boot(error)) << error;
+    host.World().SetSeed(seed);
+    Console console(host);
+    console.Handle("scene load Level1");
+    console.Handle(std::string("input throttle ") + throttle + " 90");
+    console.Handle("wait 2");
+    const Json answer = Json::parse(console.Handle("hash"));
+    EXPECT_TRUE(answer.value("ok", false)) << answer.dump();
+    return answer["value"].get<std::string>();
+  };
+  eng::log::SetEcho(false);
+  const std::string first = run(7, "1");
+  EXPECT_EQ(first.size(), 16u);
+  EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(run(7, "1"), first);
+  EXPECT_NE(run(7, "0.5"), first);
+}
+
 TEST_F(ConsoleTest, ShotRefusesBadArgumentsBeforeRunningAFrame) {
   const int64_t frames = host.Frames();
   const Exchange exchanges[] = {
