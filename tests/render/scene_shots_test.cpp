@@ -22,6 +22,7 @@
 #include "engine/render.h"
 #include "engine/texture.h"
 #include "game_host.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ class LevelCar : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LevelCar, DrivesForwardOnTheThrottleKey) {
   eng::log::SetEcho(false);
-  GameHost host(HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}});
+  GameHost host(HostOptions{.contentDir = testsupport::GameContentDir(), .storePath = {}, .memoryStore = true, .configPath = {}});
   std::string error;
   ASSERT_TRUE(host.Boot(error)) << error;
   PlayerInfo::SetCurrentCar(GetParam());
