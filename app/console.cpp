@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "engine/reflect_codec.h"
 #include "engine/ui.h"
 #include "prefs_commands.h"
 

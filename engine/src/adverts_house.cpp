@@ -8,6 +8,7 @@
 #include "engine/adverts.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/ui.h"
 
 namespace eng::adverts {

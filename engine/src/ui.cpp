@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
 namespace eng::ui {
@@ -29,8 +30,9 @@ void Event::Invoke(const Json& value) const {
       log::Error("Event: " + target->Path() + " has no " + c.component);
       continue;
     }
-    const bool passValue = (!c.args.is_array() || c.args.empty()) && !value.is_null();
-    const Json args = passValue ? Json::array({value}) : (c.args.is_array() ? c.args : Json::array({c.args}));
+    const Json& fixed = *c.args;
+    const bool passValue = (!fixed.is_array() || fixed.empty()) && !value.is_null();
+    const Json args = passValue ? Json::array({value}) : (fixed.is_array() ? fixed : Json::array({fixed}));
     const TypeInfo* owner = nullptr;
     const MethodInfo* m = comp->Type().FindMethod(c.method, args.size(), &owner);
     if (!m && passValue) {
@@ -54,6 +56,8 @@ void Event::Invoke(const Json& value) const {
   const auto listeners = listeners_;
   for (const auto& l : listeners) l(value);
 }
+
+void Event::Invoke() const { Invoke(Json(nullptr)); }
 
 // ---- pointer events ---------------------------------------------------------------------------
 
@@ -346,3 +350,23 @@ void RegisterTypes() {
 }
 
 }  // namespace eng::ui
+
+namespace eng {
+
+Json Codec<ui::Event>::Write(const ui::Event& e) { return Codec<std::vector<ui::EventCall>>::Write(e.calls); }
+bool Codec<ui::Event>::Read(const Json& j, ui::Event& e, const ReadContext& ctx, std::string& err) {
+  return Codec<std::vector<ui::EventCall>>::Read(j, e.calls, ctx, err);
+}
+void Codec<ui::Event>::Copy(ui::Event& dst, const ui::Event& src, const Remap& remap) {
+  Codec<std::vector<ui::EventCall>>::Copy(dst.calls, src.calls, remap);
+}
+
+Json Codec<ui::PointerEvent>::Write(const ui::PointerEvent& e) { return Codec<std::vector<ui::EventCall>>::Write(e.calls); }
+bool Codec<ui::PointerEvent>::Read(const Json& j, ui::PointerEvent& e, const ReadContext& ctx, std::string& err) {
+  return Codec<std::vector<ui::EventCall>>::Read(j, e.calls, ctx, err);
+}
+void Codec<ui::PointerEvent>::Copy(ui::PointerEvent& dst, const ui::PointerEvent& src, const Remap& remap) {
+  Codec<std::vector<ui::EventCall>>::Copy(dst.calls, src.calls, remap);
+}
+
+}  // namespace eng

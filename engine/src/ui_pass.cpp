@@ -4,6 +4,7 @@
 
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/ui.h"
 
 namespace eng::ui {

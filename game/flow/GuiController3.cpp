@@ -9,6 +9,7 @@
 #include "flow/GameController3.h"
 #include "flow/SessionParts.h"
 #include "vehicle/CarController.h"
+#include "engine/reflect_codec.h"
 
 namespace {
 void Show(const eng::Ref<eng::SceneObject>& o, bool on) {

@@ -5,6 +5,7 @@
 
 #include "core/EConstants.h"
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/services.h"
 #include "vehicle/CarController.h"

@@ -8,6 +8,7 @@
 
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "vehicle/CarController.h"
 #include "vehicle/PlayerSession.h"

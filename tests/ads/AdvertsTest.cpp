@@ -8,6 +8,7 @@
 
 #include "AdsFixture.h"
 #include "engine/input.h"
+#include "engine/reflect_codec.h"
 #include "support/test_support.h"
 
 namespace {

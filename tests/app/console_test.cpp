@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/ui.h"
 #include "game_host.h"
 #include "support/test_support.h"

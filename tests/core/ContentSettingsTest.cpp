@@ -18,6 +18,7 @@
 #include "core/ContentSettings.h"
 #include "core/HashedKey.h"
 #include "core/PlayerInfo.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "support/test_support.h"
 

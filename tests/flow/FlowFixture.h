@@ -18,6 +18,7 @@
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"

@@ -13,6 +13,7 @@
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/input.h"
+#include "engine/reflect_codec.h"
 #include "flow/GameController3.h"
 #include "flow/GuiController3.h"
 #include "support/test_support.h"

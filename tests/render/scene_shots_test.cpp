@@ -17,6 +17,7 @@
 #include "engine/gl_offscreen.h"
 #include "engine/engine_types.h"
 #include "engine/input.h"
+#include "engine/reflect_codec.h"
 #include "engine/shape_mesh.h"
 #include "engine/log.h"
 #include "engine/render.h"

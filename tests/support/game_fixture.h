@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "game_host.h"
 #include "support/test_support.h"
 
