@@ -11,6 +11,7 @@
 
 #include "engine/controls.h"
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/state_hash.h"
 #include "engine/ui.h"
 #include "prefs_commands.h"

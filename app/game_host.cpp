@@ -12,6 +12,7 @@
 #include "engine/audio_backend.h"
 #include "engine/input.h"
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/render.h"
 #include "engine/tween.h"
 #include "engine/ui.h"

@@ -1,5 +1,6 @@
 // The `prefs` commands: words in, JSON out, for the automation console and the command line.
 #include "prefs_commands.h"
+#include "engine/reflect_codec.h"
 
 #include <charconv>
 #include <cmath>

@@ -11,6 +11,7 @@
 #include "core/PlayerMoney.h"
 #include "core/Utilities.h"
 #include "engine/engine_types.h"
+#include "engine/reflect_codec.h"
 #include "engine/render.h"
 #include "engine/runtime.h"
 #include "flow/GameController3.h"

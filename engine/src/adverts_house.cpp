@@ -9,6 +9,7 @@
 #include "engine/controls.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/ui.h"
 
 namespace eng::adverts {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
 namespace eng {
@@ -39,12 +40,12 @@ const std::shared_ptr<const PcmBuffer>& Sound::Pcm() const {
     return pcm_;
   }
   synth::Params overrides;
-  if (params.is_object()) {
-    for (auto it = params.begin(); it != params.end(); ++it) {
+  if (params->is_object()) {
+    for (auto it = params->begin(); it != params->end(); ++it) {
       if (it.value().is_number()) overrides[it.key()] = it.value().get<float>();
       else log::Error("Sound " + where + ": params." + it.key() + ": expected a number");
     }
-  } else if (!params.is_null()) {
+  } else if (!params->is_null()) {
     log::Error("Sound " + where + ": params: expected an object of numbers");
   }
   std::vector<std::string> unknown;

@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+
+#ifndef ZEV_SOURCE_ROOT
+#define ZEV_SOURCE_ROOT ""
+#endif
 
 namespace eng {
 namespace {
@@ -37,6 +42,23 @@ void Write(LogLevel level, std::string_view message) {
 void Info(std::string_view message) { Write(LogLevel::Info, message); }
 void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
 void Error(std::string_view message) { Write(LogLevel::Error, message); }
+void CheckFailed(std::string_view message, std::string_view condition, std::string_view function,
+                 std::string_view file, int line) {
+  std::string text(message);
+  text += " (check `";
+  text += condition;
+  text += "` failed in ";
+  text += function;
+  text += " at ";
+  // __FILE__ is absolute in our build; the part below the source tree is what a reader needs.
+  constexpr std::string_view root = ZEV_SOURCE_ROOT;
+  if (!root.empty() && file.substr(0, root.size()) == root) file.remove_prefix(root.size());
+  text += file;
+  text += ':';
+  text += std::to_string(line);
+  text += ')';
+  Error(text);
+}
 void SetEcho(bool echo) { State().echo = echo; }
 void SetEchoLevel(LogLevel level) { State().echoLevel = level; }
 }  // namespace log

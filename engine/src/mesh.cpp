@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/reflect_codec.h"
+
 namespace eng {
 
 Bounds Mesh::ComputeBounds() const {
@@ -29,6 +31,13 @@ void Mesh::RecalculateNormals() {
   }
   for (Vec3& n : normals) n = n.Normalized();
   MarkChanged();
+}
+
+Json Codec<detail::OwnedMeshSlot>::Write(const detail::OwnedMeshSlot&) { return nullptr; }
+bool Codec<detail::OwnedMeshSlot>::Read(const Json& j, detail::OwnedMeshSlot&, const ReadContext&, std::string& err) {
+  if (j.is_null()) return true;
+  err = "set in code only";
+  return false;
 }
 
 void MeshFilter::Describe(TypeBuilder<MeshFilter>& t) {

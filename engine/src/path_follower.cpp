@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/state_hash.h"
 

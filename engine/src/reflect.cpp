@@ -4,9 +4,27 @@
 #include <map>
 
 #include "engine/asset.h"
+#include "engine/reflect_codec.h"
 #include "engine/scene_object.h"
 
 namespace eng {
+
+JsonBox::JsonBox() : value_(std::make_unique<Json>()) {}
+JsonBox::JsonBox(const Json& value) : value_(std::make_unique<Json>(value)) {}
+JsonBox::JsonBox(const JsonBox& other) : value_(std::make_unique<Json>(*other.value_)) {}
+// A moved-from box holds null rather than nothing, so * and -> stay valid.
+JsonBox::JsonBox(JsonBox&& other) noexcept : value_(std::make_unique<Json>(std::move(*other.value_))) {}
+JsonBox& JsonBox::operator=(const JsonBox& other) {
+  *value_ = *other.value_;
+  return *this;
+}
+JsonBox& JsonBox::operator=(JsonBox&& other) noexcept {
+  *value_ = std::move(*other.value_);
+  return *this;
+}
+JsonBox::~JsonBox() = default;
+JsonBox JsonBox::Array() { return JsonBox(Json::array()); }
+JsonBox JsonBox::Object() { return JsonBox(Json::object()); }
 
 const FieldInfo* TypeInfo::FindField(std::string_view field, const TypeInfo** owner) const {
   for (const TypeInfo* t = this; t; t = t->base)

@@ -1,4 +1,5 @@
 // The runtime: frame loop, object lifetimes, scene switching and content loading.
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 
 namespace eng {
 

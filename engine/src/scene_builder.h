@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
 namespace eng {

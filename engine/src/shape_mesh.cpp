@@ -1,4 +1,5 @@
 // Procedural shapes named in scene files, built into the object's own mesh.
+#include "engine/reflect_codec.h"
 #include "engine/shape_mesh.h"
 
 #include <algorithm>

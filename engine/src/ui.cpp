@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
 namespace eng::ui {
@@ -31,8 +32,9 @@ void InvokeCalls(const std::vector<EventCall>& calls, const Json& value) {
       log::Error("Event: " + target->Path() + " has no " + c.component);
       continue;
     }
-    const bool passValue = (!c.args.is_array() || c.args.empty()) && !value.is_null();
-    const Json args = passValue ? Json::array({value}) : (c.args.is_array() ? c.args : Json::array({c.args}));
+    const Json& fixed = *c.args;
+    const bool passValue = (!fixed.is_array() || fixed.empty()) && !value.is_null();
+    const Json args = passValue ? Json::array({value}) : (fixed.is_array() ? fixed : Json::array({fixed}));
     const TypeInfo* owner = nullptr;
     const MethodInfo* m = comp->Type().FindMethod(c.method, args.size(), &owner);
     if (!m && passValue) {
@@ -60,6 +62,8 @@ void Event::Invoke(const Json& value) const {
   InvokeCalls(calls, value);
   Emit(value);
 }
+
+void Event::Invoke() const { Invoke(Json(nullptr)); }
 
 // ---- pointer events ---------------------------------------------------------------------------
 
@@ -344,3 +348,23 @@ void RegisterTypes() {
 }
 
 }  // namespace eng::ui
+
+namespace eng {
+
+Json Codec<ui::Event>::Write(const ui::Event& e) { return Codec<std::vector<ui::EventCall>>::Write(e.calls); }
+bool Codec<ui::Event>::Read(const Json& j, ui::Event& e, const ReadContext& ctx, std::string& err) {
+  return Codec<std::vector<ui::EventCall>>::Read(j, e.calls, ctx, err);
+}
+void Codec<ui::Event>::Copy(ui::Event& dst, const ui::Event& src, const Remap& remap) {
+  Codec<std::vector<ui::EventCall>>::Copy(dst.calls, src.calls, remap);
+}
+
+Json Codec<ui::PointerEvent>::Write(const ui::PointerEvent& e) { return Codec<std::vector<ui::EventCall>>::Write(e.calls); }
+bool Codec<ui::PointerEvent>::Read(const Json& j, ui::PointerEvent& e, const ReadContext& ctx, std::string& err) {
+  return Codec<std::vector<ui::EventCall>>::Read(j, e.calls, ctx, err);
+}
+void Codec<ui::PointerEvent>::Copy(ui::PointerEvent& dst, const ui::PointerEvent& src, const Remap& remap) {
+  Codec<std::vector<ui::EventCall>>::Copy(dst.calls, src.calls, remap);
+}
+
+}  // namespace eng

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/input.h"
+#include "engine/reflect_codec.h"
 #include "engine/ui.h"
 
 namespace eng::ui {

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
 namespace {

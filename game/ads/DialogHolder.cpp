@@ -5,6 +5,7 @@
 
 #include "ads/AdsManager.h"
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 
 void DialogHolder::Describe(eng::TypeBuilder<DialogHolder>& t) {
   t.Field("image", &DialogHolder::image);

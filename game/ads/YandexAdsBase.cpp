@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
 // ---- YandexAdsBase ------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/PlayerInfo.h"
 #include "engine/clock.h"
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/services.h"
 

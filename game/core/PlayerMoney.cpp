@@ -5,6 +5,7 @@
 
 #include "core/Utilities.h"
 #include "engine/audio.h"
+#include "engine/reflect_codec.h"
 #include "engine/services.h"
 
 void PlayerMoney::Describe(eng::TypeBuilder<PlayerMoney>& t) {

@@ -16,6 +16,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/web_request.h"
 #include "flow/GuiController3.h"
@@ -128,6 +129,7 @@ void GameController3::InitializePlayer(eng::Vec3 position, eng::Quat rotation, b
   if (dynamicMass)
     if (eng::RigidBody* body = copy->Get<eng::RigidBody>()) body->mass = massValue;
   guiCtrl = Owner().Get<GuiController3>();
+  if (GuiController3* gui = guiCtrl.get()) gui->ShowFuelOf(*copy);
   carController_ = copy->Get<CarController>();
   car = copy;
   if (CarController* c = carController_.get()) c->StartEngine();
@@ -143,6 +145,8 @@ void GameController3::InitializePlayer(eng::Vec3 position, eng::Quat rotation, b
 void GameController3::SetPlayerCar(eng::SceneObject* newCar) {
   car = newCar;
   carController_ = newCar ? newCar->Get<CarController>() : nullptr;
+  if (newCar)
+    if (GuiController3* gui = Owner().Get<GuiController3>()) gui->ShowFuelOf(*newCar);
 }
 
 void GameController3::OnFrame() {

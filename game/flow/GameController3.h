@@ -14,6 +14,7 @@
 #include "engine/ui.h"
 #include "flow/SceneFlow.h"
 #include "vehicle/ControlSettings.h"
+#include "vehicle/PlayerSession.h"
 
 class CarController;
 class GuiController3;
@@ -33,7 +34,7 @@ struct ConnectionProbe {
 
 /// Sits on the level's main object (tagged "MAIN") beside GuiController3. The settings dialog's
 /// toggles reach it as the scene's session sink. Times in seconds; speeds in km/h.
-class GameController3 : public SessionSettingsSink {
+class GameController3 : public SessionSettingsSink, public PlayerSession {
   ENG_TYPE(GameController3, SessionSettingsSink)
 public:
   static constexpr const char* SPAWN_POSITION_TAG = "spawn_pos";
@@ -60,7 +61,7 @@ public:
   float lastResetTime = -1e9f;  // real seconds
 
   CarController* carController() const { return carController_.get(); }
-  eng::SceneObject* GetPlayerCar() const { return car.get(); }
+  eng::SceneObject* GetPlayerCar() const override { return car.get(); }
   void SetPlayerCar(eng::SceneObject* newCar);
   bool IsMultiplayer() const;
 
@@ -88,7 +89,7 @@ public:
   void SetControlType(int32_t controlType) override;
   void OnFreightMissionComplete();
   /// The siren power-up for `time` seconds of game time; 0 or less lasts until something ends it.
-  void SirenTaked(float time);
+  void SirenTaked(float time) override;
   void SirenEnded();
   /// Spawns the selected car (the catalogue's first when the profile's is unknown) at a pose.
   void InitializePlayer(eng::Vec3 position, eng::Quat rotation, bool isMultiplayer);

@@ -7,7 +7,9 @@
 #include "core/EConstants.h"
 #include "core/ExtendedPrefs.h"
 #include "flow/GameController3.h"
+#include "flow/SessionParts.h"
 #include "vehicle/CarController.h"
+#include "engine/reflect_codec.h"
 
 namespace {
 void Show(const eng::Ref<eng::SceneObject>& o, bool on) {
@@ -46,6 +48,10 @@ void GuiController3::Describe(eng::TypeBuilder<GuiController3>& t) {
 void GuiController3::Pause(bool pause) {
   Show(btnPause, !pause);
   Show(pauseGui, pause);
+}
+
+void GuiController3::ShowFuelOf(eng::SceneObject& car) {
+  session::ShowFuelOn(car, gasIndicator.get(), gasLevel.get(), helpWhenFuelEnded.get());
 }
 
 void GuiController3::ShowPopup(std::string message) {

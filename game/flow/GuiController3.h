@@ -35,6 +35,9 @@ public:
 
   /// Pause button shown exactly when not paused, pause menu exactly when paused.
   void Pause(bool pause);
+  /// Hands the car's fuel tank this HUD's fuel bar, level image and empty-tank help (the session
+  /// calls it when it gets its car).
+  void ShowFuelOf(eng::SceneObject& car);
   /// The first text among popup's children gets `message`, then the pop-up is shown.
   void ShowPopup(std::string message);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/ui.h"
 
 namespace Zev {

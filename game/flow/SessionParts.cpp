@@ -6,6 +6,10 @@
 
 namespace session {
 
+void ShowFuelOn(eng::SceneObject& car, eng::SceneObject* bar, eng::ui::Image* levelImage, eng::SceneObject* help) {
+  if (Gasoline* tank = car.Get<Gasoline>()) tank->SetGauge(bar, levelImage, help);
+}
+
 void EnableFuelTank(eng::SceneObject& car, bool enabled) {
   if (Gasoline* tank = car.Get<Gasoline>()) tank->SetEnabled(enabled);
 }

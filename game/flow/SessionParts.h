@@ -6,8 +6,15 @@
 
 #include "engine/scene_object.h"
 
+namespace eng::ui {
+class Image;
+}
+
 namespace session {
 
+/// The car's fuel tank shows its level on the HUD's bar and level image and its empty-tank help
+/// there (any may be null); nothing when it has no tank.
+void ShowFuelOn(eng::SceneObject& car, eng::SceneObject* bar, eng::ui::Image* levelImage, eng::SceneObject* help);
 /// Enables or disables the car's fuel tank (on its root object); nothing when it has none.
 void EnableFuelTank(eng::SceneObject& car, bool enabled);
 /// reward: +20 clamped to 100 (a watched advert); else a full tank (a mission's prize). Then the

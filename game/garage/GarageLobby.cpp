@@ -5,6 +5,7 @@
 #include "core/PlayerInfo.h"
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "vehicle/CarController.h"
 #include "flow/SceneFlow.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
 using eng::Vec3;

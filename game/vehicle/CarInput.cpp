@@ -2,6 +2,7 @@
 #include "vehicle/CarInput.h"
 
 #include "engine/input.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "vehicle/CarController.h"
 

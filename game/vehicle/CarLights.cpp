@@ -6,6 +6,7 @@
 #include "core/Utilities.h"
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "vehicle/CarController.h"
 

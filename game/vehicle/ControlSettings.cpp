@@ -5,6 +5,7 @@
 
 #include "core/EConstants.h"
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"

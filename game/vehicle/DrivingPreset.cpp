@@ -1,6 +1,8 @@
 // The handling presets of the behaviour types.
 #include "vehicle/DrivingPreset.h"
 
+#include "engine/reflect_codec.h"
+
 using BehaviorKind = VehicleSettings::BehaviorType;
 
 DrivingPreset DrivingPreset::For(BehaviorKind type) {

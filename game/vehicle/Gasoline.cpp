@@ -5,9 +5,9 @@
 
 #include "core/EConstants.h"
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/services.h"
-#include "flow/GuiController3.h"
 #include "vehicle/CarController.h"
 
 namespace {
@@ -69,12 +69,10 @@ void Gasoline::RunDry() {
   pulse_.Pause();
 }
 
-void Gasoline::TakeHud() {
-  GuiController3* gui = World().FindFirst<GuiController3>();
-  if (!gui) return;
-  indicator = gui->gasIndicator;
-  level = gui->gasLevel;
-  helpWhenFuelEnded = gui->helpWhenFuelEnded;
+void Gasoline::SetGauge(eng::SceneObject* bar, eng::ui::Image* levelImage, eng::SceneObject* help) {
+  indicator = bar;
+  level = levelImage;
+  helpWhenFuelEnded = help;
   eng::ui::Image* image = level.get();
   // On the bar itself a scale pulse would fight the bar's own scale, so only a separate image pulses.
   if (!image || &image->Owner() == indicator.get() || pulse_) return;
@@ -83,18 +81,13 @@ void Gasoline::TakeHud() {
   pulse_.SetEase(eng::tween::Ease::InOutQuad).SetLoops(-1, eng::tween::LoopMode::Yoyo).Pause();
 }
 
-void Gasoline::OnSetUp() {
-  gasoline = eng::services::Store().GetFloat(GASOLINE_PREF, gasoline);
-  TakeHud();
-}
+void Gasoline::OnSetUp() { gasoline = eng::services::Store().GetFloat(GASOLINE_PREF, gasoline); }
 
 void Gasoline::OnEnable() { gasoline = eng::services::Store().GetFloat(GASOLINE_PREF, gasoline); }
 
 void Gasoline::OnDisable() { eng::services::Store().SetFloat(GASOLINE_PREF, gasoline); }
 
 void Gasoline::OnStart() {
-  // A car set up before the HUD existed (built earlier in the same scene file) looks again.
-  if (!indicator && !level && !helpWhenFuelEnded) TakeHud();
   StartRoutine(CheckLevelAtStart());
 }
 

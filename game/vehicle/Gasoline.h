@@ -35,7 +35,7 @@ public:
   float timeToEnableGasStationPlace = 0;
   eng::Ref<eng::SceneObject> gasStationPlace;  // the pump place closed after the last full fill
 
-  // Taken from the scene's GuiController3 on set-up.
+  // Handed over by the HUD when the session gives it the car (SetGauge).
   eng::Ref<eng::SceneObject> indicator;  // the bar: its x scale is level / 100
   eng::Ref<eng::ui::Image> level;        // tinted by the low flag; pulses while low
   eng::Ref<eng::SceneObject> helpWhenFuelEnded;
@@ -52,6 +52,10 @@ public:
   /// empty-tank help goes away.
   void Refuel();
 
+  /// Shows the level on the HUD's bar and level image and the empty-tank help there (any may be
+  /// null). The HUD calls it when the session gives it the car; the pulse is made once.
+  void SetGauge(eng::SceneObject* bar, eng::ui::Image* levelImage, eng::SceneObject* help);
+
   /// The level-image pulse (alive only when there is an image apart from the bar).
   eng::tween::TweenHandle Pulse() const { return pulse_; }
 
@@ -66,7 +70,6 @@ public:
 
 private:
   friend class GasStationPlace;
-  void TakeHud();
   void RunDry();
   void CloseUsedPlace();
   eng::Routine CheckLevelAtStart();

@@ -8,6 +8,7 @@
 #include "core/EConstants.h"
 #include "core/Utilities.h"
 #include "engine/audio.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
 namespace hazard {

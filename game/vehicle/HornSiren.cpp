@@ -6,8 +6,9 @@
 #include "core/Utilities.h"
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
-#include "flow/GameController3.h"
+#include "vehicle/PlayerSession.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ void SirenSphere::OnStart() {
 void SirenSphere::OnTriggerEnter(eng::Collider& other) {
   if (!Utilities::IsMaskContainsLayer(static_cast<int32_t>(collisionMask), other.Owner().Layer())) return;
   Owner().SetActive(false);
-  if (GameController3* session = World().FindFirst<GameController3>())
+  if (PlayerSession* session = PlayerSession::First(World()))
     session->SirenTaked(availableMinutes * 60.0f);
   else
     eng::log::Warning("SirenSphere on " + Owner().Path() + ": collected, but the scene has no driving session");

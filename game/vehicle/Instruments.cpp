@@ -8,9 +8,10 @@
 
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
-#include "flow/GameController3.h"
 #include "vehicle/CarController.h"
+#include "vehicle/PlayerSession.h"
 
 namespace gauge {
 
@@ -46,9 +47,8 @@ std::string SpeedText(float speed, float multiplier) {
 namespace {
 
 /// The driving session on the object tagged "MAIN"; null (with a warning naming `who`) when none.
-GameController3* FindSession(const eng::Component& who) {
-  eng::SceneObject* main = who.World().FindWithTag("MAIN");
-  GameController3* session = main ? main->Get<GameController3>() : nullptr;
+PlayerSession* FindSession(const eng::Component& who) {
+  PlayerSession* session = PlayerSession::OnMain(who.World());
   if (!session)
     eng::log::Warning(std::string(who.Type().name) + " on " + who.Owner().Path() +
                       ": no driving session on an object tagged MAIN");
@@ -99,14 +99,15 @@ void Speedometr::Describe(eng::TypeBuilder<Speedometr>& t) {
 
 void Speedometr::OnStart() {
   if (!image) image = &Owner();
-  session_ = FindSession(*this);
-  if (GameController3* s = session_.get()) playerCar_ = s->GetPlayerCar();
+  PlayerSession* session = FindSession(*this);
+  session_ = PlayerSession::AsComponent(session);
+  if (session) playerCar_ = session->GetPlayerCar();
 }
 
 void Speedometr::Measure() {
   // The session may spawn its car after this gauge started, or replace it: ask again while none.
   if (!playerCar_)
-    if (GameController3* s = session_.get()) playerCar_ = s->GetPlayerCar();
+    if (PlayerSession* s = PlayerSession::Of(session_.get())) playerCar_ = s->GetPlayerCar();
   const eng::SceneObject* car = playerCar_.get();
   if (!car) return;
   const eng::RigidBody* body = car->Get<eng::RigidBody>();
@@ -138,7 +139,7 @@ void Tachometr::Describe(eng::TypeBuilder<Tachometr>& t) {
 
 void Tachometr::OnStart() {
   if (!image) image = &Owner();
-  if (GameController3* s = FindSession(*this)) playerCar_ = s->GetPlayerCar();
+  if (PlayerSession* s = FindSession(*this)) playerCar_ = s->GetPlayerCar();
 }
 
 void Tachometr::OnFrame() {

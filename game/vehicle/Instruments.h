@@ -8,7 +8,6 @@
 #include "engine/ui.h"
 
 class CarController;
-class GameController3;
 
 namespace gauge {
 
@@ -76,7 +75,7 @@ public:
 private:
   void Measure();
 
-  eng::Ref<GameController3> session_;
+  eng::Ref<eng::Component> session_;  // the driving session (a PlayerSession)
   eng::Ref<eng::SceneObject> playerCar_;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "vehicle/VehicleSettings.h"
 
 float SteeringWheel::GetInput() const {

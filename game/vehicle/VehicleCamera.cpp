@@ -8,6 +8,7 @@
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/raycast_vehicle.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
 using eng::Quat;

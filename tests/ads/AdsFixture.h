@@ -17,6 +17,7 @@
 #include "console.h"
 #include "engine/adverts.h"
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/ui.h"
 #include "game_host.h"

@@ -9,6 +9,7 @@
 
 #include "AdsFixture.h"
 #include "ads/DialogHolder.h"
+#include "engine/reflect_codec.h"
 
 namespace {
 

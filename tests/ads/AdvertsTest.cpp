@@ -8,6 +8,8 @@
 
 #include "AdsFixture.h"
 #include "engine/input.h"
+#include "engine/reflect_codec.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -527,7 +529,7 @@ TEST(AdvertSettingsTest, ReadsTheSectionAndKeepsValuesThatDoNotFit) {
 }
 
 TEST(AdvertSettingsTest, TheGameSettingsFileFits) {
-  std::ifstream in(std::string(ZEV_CONTENT_DIR) + "/game_settings.json");
+  std::ifstream in(testsupport::GameContentDir() + "/game_settings.json");
   ASSERT_TRUE(in);
   const eng::Json doc = eng::Json::parse(in);
   ASSERT_TRUE(doc.contains("adverts"));

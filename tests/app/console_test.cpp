@@ -23,8 +23,10 @@
 
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/reflect_codec.h"
 #include "engine/ui.h"
 #include "game_host.h"
+#include "support/test_support.h"
 
 extern char** environ;
 
@@ -35,7 +37,7 @@ using eng::Json;
 
 HostOptions TestHostOptions() {
   HostOptions o;
-  o.contentDir = ZEV_CONTENT_DIR;
+  o.contentDir = testsupport::GameContentDir();
   o.memoryStore = true;
   return o;
 }
@@ -630,27 +632,8 @@ std::pair<int, std::string> RunProgram(std::vector<std::string> args, const std:
   return {p.Wait(), std::move(out)};
 }
 
-/// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zev_console_test.XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& Path() const { return path_; }
-
-private:
-  fs::path path_;
-};
-
 TEST(ConsoleProgram, AnswersEachLineWithOneLineOfJsonAndExitsOnQuit) {
-  Program game({"--headless", "--console", "--memory-store", "--content", ZEV_CONTENT_DIR});
+  Program game({"--headless", "--console", "--memory-store", "--content", testsupport::GameContentDir()});
   ASSERT_TRUE(game.Started()) << kGame;
   struct Case {
     const char* line;
@@ -681,9 +664,8 @@ TEST(ConsoleProgram, AnswersEachLineWithOneLineOfJsonAndExitsOnQuit) {
 }
 
 TEST(ConsoleProgram, PrefsCommandLineKeepsValuesAcrossRuns) {
-  TempDir dir;
-  ASSERT_FALSE(dir.Path().empty());
-  const std::string store = (dir.Path() / "settings.db").string();
+  const testsupport::TempContent dir("console");
+  const std::string store = (dir.Base() / "settings.db").string();
 
   EXPECT_EQ(RunProgram({"prefs", "set", "nickname", "string", "Zoé two", "--store", store}), std::make_pair(0, std::string("true\n")));
   EXPECT_EQ(RunProgram({"prefs", "set", "laps", "int", "7", "--store", store}), std::make_pair(0, std::string("true\n")));
@@ -691,13 +673,13 @@ TEST(ConsoleProgram, PrefsCommandLineKeepsValuesAcrossRuns) {
             std::make_pair(0, std::string(R"({"type":"string","value":"Zoé two"})" "\n")));
   EXPECT_EQ(RunProgram({"prefs", "get", "laps", "--store", store}), std::make_pair(0, std::string(R"({"type":"int","value":7})" "\n")));
   // The game reads the same store.
-  EXPECT_EQ(RunProgram({"--headless", "--console", "--store", store, "--content", ZEV_CONTENT_DIR}, "prefs get laps\nquit\n"),
+  EXPECT_EQ(RunProgram({"--headless", "--console", "--store", store, "--content", testsupport::GameContentDir()}, "prefs get laps\nquit\n"),
             std::make_pair(0, std::string(R"({"ok":true,"value":{"type":"int","value":7}})" "\n"
                                           R"({"ok":true,"value":null})" "\n")));
 }
 
 TEST(ConsoleProgram, HeadlessTourEndsWellOnTheRealContent) {
-  const auto [code, out] = RunProgram({"--headless", "--memory-store", "--content", ZEV_CONTENT_DIR});
+  const auto [code, out] = RunProgram({"--headless", "--memory-store", "--content", testsupport::GameContentDir()});
   EXPECT_EQ(code, 0) << out;
   EXPECT_NE(out.find("zevdrive headless run\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\n  result:    ok\n"), std::string::npos) << out;
@@ -721,11 +703,9 @@ TEST(ConsoleProgram, RefusesBadOptionsWithoutStarting) {
 
 TEST(ConsoleProgram, HeadlessTourReportsAStepThatFails) {
   // The garage without its "next car" button: the tour's click on it must be noticed.
-  TempDir dir;
-  ASSERT_FALSE(dir.Path().empty());
-  const fs::path content = dir.Path() / "content";
-  fs::copy(ZEV_CONTENT_DIR, content, fs::copy_options::recursive);
-  const fs::path garage = content / "scenes" / "Garage.json";
+  const testsupport::TempContent content("console");
+  content.CopyFromGame();
+  const fs::path garage = content.Path("scenes/Garage.json");
   std::stringstream text;
   text << std::ifstream(garage).rdbuf();
   std::string scene = text.str();
@@ -734,7 +714,7 @@ TEST(ConsoleProgram, HeadlessTourReportsAStepThatFails) {
   scene.replace(at, 9, "\"BtnGone\"");
   std::ofstream(garage) << scene;
 
-  const auto [code, out] = RunProgram({"--headless", "--memory-store", "--content", content.string()});
+  const auto [code, out] = RunProgram({"--headless", "--memory-store", "--content", content.Dir()});
   EXPECT_EQ(code, 1) << out;
   EXPECT_NE(out.find("tour step failed: click /Canvas/BtnNext -> "), std::string::npos) << out;
   EXPECT_NE(out.find("\n  result:    problems found\n"), std::string::npos) << out;

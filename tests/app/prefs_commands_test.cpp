@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflect_codec.h"
 #include "engine/settings_store.h"
 
 namespace {

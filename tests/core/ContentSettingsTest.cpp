@@ -18,7 +18,9 @@
 #include "core/ContentSettings.h"
 #include "core/HashedKey.h"
 #include "core/PlayerInfo.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -130,34 +132,6 @@ TEST(ContentSettingsFind, FirstExactMatch) {
   EXPECT_EQ(catalogue.FindCarById("breeze"), &catalogue.cars[2]);
 }
 
-/// A content folder made for one test under the build tree, removed afterwards.
-class TempContent {
-public:
-  TempContent() {
-    const std::filesystem::path root = std::filesystem::path(ZEV_TEST_BINARY_DIR) / "test-tmp";
-    std::filesystem::create_directories(root);
-    std::string pattern = (root / "content-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-    dir_ = pattern;
-  }
-  ~TempContent() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  TempContent(const TempContent&) = delete;
-  TempContent& operator=(const TempContent&) = delete;
-
-  std::string Dir() const { return dir_.string(); }
-  void Write(const std::string& relativePath, const std::string& text) const {
-    const std::filesystem::path p = dir_ / relativePath;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-  }
-
-private:
-  std::filesystem::path dir_;
-};
-
 std::string Catalogue(const std::string& carsJson) {
   return R"({"asset": "ContentSettings", "fields": {"cars": [)" + carsJson + "]}}";
 }
@@ -170,7 +144,7 @@ protected:
   }
   ~ContentSettingsLoadTest() override { runtime.reset(); }
 
-  TempContent content;
+  testsupport::TempContent content{"content"};
   std::unique_ptr<eng::Runtime> runtime;
 };
 
@@ -273,7 +247,7 @@ TEST(ShippedCatalogue, LoadsWithUniqueCarsWhoseModelsResolve) {
   eng::log::SetEcho(false);
   eng::LogCapture log;
   RegisterGameTypes();
-  eng::Runtime runtime(eng::RuntimeConfig{ZEV_CONTENT_DIR});
+  eng::Runtime runtime(eng::RuntimeConfig{testsupport::GameContentDir()});
   const ContentSettings* catalogue = ContentSettings::Instance();
   ASSERT_NE(catalogue, nullptr);
   ASSERT_GE(catalogue->cars.size(), 3u);

@@ -14,6 +14,7 @@
 #include "core/Utilities.h"
 #include "engine/audio.h"
 #include "engine/runtime.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class PlayerMoneyTest : public CoreFixture {
 protected:
   PlayerMoneyTest() {
     RegisterGameTypes();
-    runtime_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{ZEV_CONTENT_DIR});
+    runtime_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{testsupport::GameContentDir()});
   }
   ~PlayerMoneyTest() override {
     runtime_.reset();

@@ -1,5 +1,6 @@
 // Copies of live objects and prefabs: reference remapping, fields before callbacks, and placement.
 #include "engine_fixture.h"
+#include "engine/reflect_codec.h"
 
 namespace enginetest {
 namespace {

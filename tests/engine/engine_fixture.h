@@ -15,6 +15,7 @@
 
 #include "engine/asset.h"
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/signal.h"
 #include "engine/scene_object.h"

@@ -2,6 +2,7 @@
 // and its named parameters.
 #include "engine/animator.h"
 #include "engine/engine_types.h"
+#include "engine/reflect_codec.h"
 #include "engine_fixture.h"
 
 namespace enginetest {

@@ -3,6 +3,7 @@
 
 #include "engine/engine_types.h"
 #include "engine/path_follower.h"
+#include "engine/reflect_codec.h"
 #include "engine_fixture.h"
 
 namespace enginetest {

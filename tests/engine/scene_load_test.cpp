@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "engine_fixture.h"
+#include "engine/reflect_codec.h"
 
 namespace enginetest {
 namespace {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine_fixture.h"
+#include "engine/reflect_codec.h"
 
 namespace enginetest {
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/input.h"
+#include "engine/reflect_codec.h"
 #include "engine_fixture.h"
 
 namespace enginetest {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine_fixture.h"
+#include "engine/reflect_codec.h"
 
 namespace enginetest {
 namespace {

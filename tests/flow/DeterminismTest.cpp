@@ -68,7 +68,7 @@ struct Trace {
 /// through the same input state the window's key events fill.
 Trace DriveLevel1(const Script& script, int seconds = kSeconds) {
   eng::log::SetEcho(false);
-  GameHost host{HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}}};
+  GameHost host{HostOptions{.contentDir = testsupport::GameContentDir(), .storePath = {}, .memoryStore = true, .configPath = {}}};
   std::string error;
   EXPECT_TRUE(host.Boot(error)) << error;
   testsupport::SeedRandomness(host.World(), kSeed);

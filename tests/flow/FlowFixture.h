@@ -18,12 +18,14 @@
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"
 #include "flow/SceneFlow.h"
 #include "game_host.h"
 #include "support/game_fixture.h"
+#include "support/test_support.h"
 
 namespace flowtest {
 
@@ -58,26 +60,14 @@ class SceneFixture : public ::testing::Test {
 protected:
   SceneFixture() {
     eng::log::SetEcho(false);
-    std::string pattern = (std::filesystem::temp_directory_path() / "zev_flow_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      ADD_FAILURE() << "no temporary content folder";
-      return;
-    }
-    dir_ = pattern;
-    std::filesystem::create_directories(dir_ / "scenes");
     // The catalogue the menu loads at set-up.
-    std::filesystem::copy(std::filesystem::path(ZEV_CONTENT_DIR) / "resources", dir_ / "resources",
-                          std::filesystem::copy_options::recursive);
+    content_.CopyFromGame("resources");
     for (const char* name : Zev::kSceneNames) WriteScene(name, Filler(name));
     WriteScene("Preloader", eng::Json::array({{{"name", "Main"}, {"components", {{{"type", "SceneLoader"}}}}},
                                               {{"name", "Bar"}},
                                               {{"name", "Label"}}}));
   }
-  ~SceneFixture() override {
-    runtime.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  ~SceneFixture() override { runtime.reset(); }
 
   /// Three empty objects, so a load one object per frame spreads over frames.
   static eng::Json Filler(const std::string& name) {
@@ -85,7 +75,7 @@ protected:
   }
 
   void WriteScene(const std::string& name, const eng::Json& objects) {
-    std::ofstream(dir_ / "scenes" / (name + ".json")) << eng::Json{{"objects", objects}}.dump(1);
+    content_.Write("scenes/" + name + ".json", eng::Json{{"objects", objects}}.dump(1));
   }
 
   /// Makes the runtime, loads `scene` at once and runs the frame that switches to it (set-up has
@@ -93,7 +83,7 @@ protected:
   eng::Runtime& Start(const std::string& scene = "Init", int objectsPerLoadSlice = 48) {
     RegisterGameTypes();
     runtime.reset();  // one runtime at a time: a new one must not outlive the one it replaced
-    runtime = std::make_unique<eng::Runtime>(eng::RuntimeConfig{dir_.string(), objectsPerLoadSlice});
+    runtime = std::make_unique<eng::Runtime>(eng::RuntimeConfig{content_.Dir(), objectsPerLoadSlice});
     runtime->SetSceneList(std::vector<std::string>(std::begin(Zev::kSceneNames), std::end(Zev::kSceneNames)));
     EXPECT_TRUE(runtime->LoadScene(scene));
     Frames(1);
@@ -123,7 +113,7 @@ protected:
   std::vector<std::string> visited;  // active scene names in the order they became active
 
 private:
-  std::filesystem::path dir_;
+  testsupport::TempContent content_{"flow"};
   eng::services::Binding binding_{store, clock};
 };
 

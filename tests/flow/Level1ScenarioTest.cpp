@@ -5,6 +5,7 @@
 
 #include "FlowFixture.h"
 #include "engine/audio.h"
+#include "engine/reflect_codec.h"
 #include "flow/GameController3.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Gasoline.h"

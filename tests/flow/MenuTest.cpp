@@ -5,6 +5,7 @@
 #include "FlowFixture.h"
 #include "core/PlayerInfo.h"
 #include "engine/platform.h"
+#include "engine/reflect_codec.h"
 #include "flow/MenuControllers.h"
 
 namespace {

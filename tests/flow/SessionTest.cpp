@@ -14,6 +14,7 @@
 #include "engine/audio.h"
 #include "engine/controls.h"
 #include "engine/input.h"
+#include "engine/reflect_codec.h"
 #include "flow/GameController3.h"
 #include "flow/GuiController3.h"
 #include "support/test_support.h"

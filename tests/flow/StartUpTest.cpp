@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FlowFixture.h"
+#include "engine/reflect_codec.h"
 #include "engine/ui.h"
 #include "flow/MenuControllers.h"
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "physics/physics_fixture.h"
+#include "engine/reflect_codec.h"
 
 namespace physicstest {
 namespace {

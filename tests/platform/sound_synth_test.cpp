@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/audio.h"
+#include "engine/reflect_codec.h"
 #include "engine/sound_synth.h"
 #include "platform/platform_fixture.h"
 

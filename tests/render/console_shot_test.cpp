@@ -49,7 +49,7 @@ protected:
     ASSERT_EQ(console->Handle("scene load Menu"), R"({"ok":true,"value":{"index":1,"name":"Menu"}})");
   }
 
-  GameHost host{HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}}};
+  GameHost host{HostOptions{.contentDir = testsupport::GameContentDir(), .storePath = {}, .memoryStore = true, .configPath = {}}};
   std::unique_ptr<Console> console;
   testsupport::TempContent out{"shot"};
 };

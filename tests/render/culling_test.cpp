@@ -2,6 +2,7 @@
 // shader, material and depth, light picks, camera order and viewports, shadow casters, and the
 // visibility calls, all through a back-end that records each frame.
 #include "render_fixture.h"
+#include "engine/reflect_codec.h"
 
 namespace rendertest {
 namespace {

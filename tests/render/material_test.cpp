@@ -1,6 +1,7 @@
 // Materials: the property bag, render queues, copies, resource files, and mesh renderers' private
 // copies against shared materials (also across object copies).
 #include "engine/material.h"
+#include "engine/reflect_codec.h"
 
 #include "render_fixture.h"
 

@@ -14,6 +14,7 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "game_host.h"
+#include "support/test_support.h"
 
 namespace rendertest {
 
@@ -37,7 +38,7 @@ protected:
   /// With measureText the interface lays its text out by the renderer's own font measure (as a
   /// window does), so labels sit where the player sees them.
   void BootOffscreen(int width, int height, bool measureText) {
-    host_ = std::make_unique<GameHost>(HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}});
+    host_ = std::make_unique<GameHost>(HostOptions{.contentDir = testsupport::GameContentDir(), .storePath = {}, .memoryStore = true, .configPath = {}});
     host_->Clock().Set(eng::kUnixEpochTicks + 20'000 * 24 * eng::kTicksPerHour);
     std::string error, glError;
     const bool booted = host_->Boot(error, [&](eng::Runtime& rt) {

@@ -17,11 +17,13 @@
 #include "engine/gl_offscreen.h"
 #include "engine/engine_types.h"
 #include "engine/input.h"
+#include "engine/reflect_codec.h"
 #include "engine/shape_mesh.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/texture.h"
 #include "game_host.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -87,7 +89,7 @@ class LevelCar : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LevelCar, DrivesForwardOnTheThrottleKey) {
   eng::log::SetEcho(false);
-  GameHost host(HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}});
+  GameHost host(HostOptions{.contentDir = testsupport::GameContentDir(), .storePath = {}, .memoryStore = true, .configPath = {}});
   std::string error;
   ASSERT_TRUE(host.Boot(error)) << error;
   PlayerInfo::SetCurrentCar(GetParam());

@@ -1,5 +1,6 @@
 // CPU textures: pixel access from the bottom-left, PNG decoding of other colour types and
 // orientation, encode/decode round trips, bad files, pictures named by resource files, sampling.
+#include "engine/reflect_codec.h"
 #include "engine/texture.h"
 
 #include "render_fixture.h"

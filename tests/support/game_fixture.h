@@ -9,7 +9,9 @@
 
 #include "console.h"
 #include "engine/log.h"
+#include "engine/reflect_codec.h"
 #include "game_host.h"
+#include "support/test_support.h"
 
 namespace testsupport {
 
@@ -30,7 +32,7 @@ protected:
   }
 
   eng::LogCapture log;
-  GameHost host{HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}}};
+  GameHost host{HostOptions{.contentDir = testsupport::GameContentDir(), .storePath = {}, .memoryStore = true, .configPath = {}}};
   std::unique_ptr<Console> console;
 };
 

@@ -1,5 +1,5 @@
-// Shared test helpers: a throwaway content folder under the build tree, and readable names for
-// the cases of table-driven tests.
+// Shared test helpers: the game's content folder, a throwaway content folder under the build tree,
+// and readable names for the cases of table-driven tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,9 @@
 #include <string>
 
 namespace testsupport {
+
+/// The game's own content folder in the source tree (read-only for tests: copy what a test changes).
+inline std::string GameContentDir() { return ZEV_CONTENT_DIR; }
 
 /// A content folder for one test under the build tree, removed afterwards. Its parent holds
 /// files that a path from inside must never reach.
@@ -42,6 +45,14 @@ public:
     const std::filesystem::path p = base_ / "content" / relativePath;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
+  }
+  /// Copies a part of the game's content (a file or folder relative to it; all of it when empty)
+  /// to the same place in this folder.
+  void CopyFromGame(const std::string& relative = {}) const {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(GameContentDir()) / relative, to = base_ / "content" / relative;
+    fs::create_directories(to.parent_path());
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 
 private:

@@ -15,6 +15,7 @@
 #include "engine/ui.h"
 #include "vehicle/ControlSettings.h"
 #include "vehicle/VehicleSettings.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ protected:
   ControlSettingsTest() {
     eng::log::SetEcho(false);
     RegisterGameTypes();
-    rt_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{ZEV_CONTENT_DIR});
+    rt_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{testsupport::GameContentDir()});
   }
   ~ControlSettingsTest() override { eng::log::SetEcho(true); }
 

@@ -50,6 +50,7 @@ protected:
     car = &SpawnCar(at);
     car->Owner().SetTag(EConstants::PLAYER_TAG);
     Gasoline& tank = car->Owner().Add<Gasoline>();
+    gui->ShowFuelOf(car->Owner());  // as the session does when it gets its car
     tank.threshold = threshold;
     return tank;
   }

@@ -25,6 +25,7 @@
 #include "vehicle/CarController.h"
 #include "vehicle/Gasoline.h"
 #include "vehicle/Hazards.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
   void SetUp() override {
     eng::log::SetEcho(false);
     RegisterGameTypes();
-    runtime_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{ZEV_CONTENT_DIR});
+    runtime_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{testsupport::GameContentDir()});
     eng::InstallPhysics(*runtime_);
     eng::tween::Install(*runtime_);
     eng::InstallUi(*runtime_);

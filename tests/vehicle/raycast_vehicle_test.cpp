@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vehicle_fixture.h"
+#include "support/test_support.h"
 
 namespace vehicletest {
 namespace {
@@ -17,7 +18,7 @@ protected:
 TEST(WheelsWithoutPhysics, StayInertAtTheirRestLength) {
   eng::log::SetEcho(false);
   RegisterGameTypes();
-  eng::Runtime rt(eng::RuntimeConfig{ZEV_CONTENT_DIR});
+  eng::Runtime rt(eng::RuntimeConfig{testsupport::GameContentDir()});
   eng::SceneObject* prefab = rt.LoadTemplate("Cars/TestCar");
   ASSERT_NE(prefab, nullptr);
   eng::SceneObject* car = rt.Clone(*prefab, {0, 1, 0}, eng::Quat::Identity());

@@ -17,6 +17,7 @@
 #include "vehicle/CarController.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleSettings.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
   SteeringWheelTest() {
     eng::log::SetEcho(false);
     RegisterGameTypes();
-    rt_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{ZEV_CONTENT_DIR});
+    rt_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{testsupport::GameContentDir()});
     eng::InstallUi(*rt_);
     input().SetScreenSize({1280, 720});
     eng::SceneObject& canvas = rt_->CreateObject("Canvas");
@@ -183,7 +184,7 @@ TEST(DrivingTestScene, PlayerCarDrivesOnTheUpKeyAndComputerCarsMove) {
   eng::ManualClock clock;
   eng::services::Binding binding(store, clock);
   eng::LogCapture log;
-  eng::Runtime rt(eng::RuntimeConfig{ZEV_CONTENT_DIR});
+  eng::Runtime rt(eng::RuntimeConfig{testsupport::GameContentDir()});
   eng::InstallPhysics(rt);
   eng::InstallUi(rt);
   rt.SetSceneList({"DrivingTest"});

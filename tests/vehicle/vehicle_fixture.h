@@ -19,6 +19,7 @@
 #include "vehicle/CarController.h"
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleSettings.h"
+#include "support/test_support.h"
 
 namespace vehicletest {
 
@@ -29,7 +30,7 @@ protected:
   VehicleTest() {
     eng::log::SetEcho(false);
     RegisterGameTypes();
-    runtime_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{ZEV_CONTENT_DIR});
+    runtime_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{testsupport::GameContentDir()});
     world_ = &eng::InstallPhysics(*runtime_);
   }
   ~VehicleTest() override { eng::log::SetEcho(true); }

@@ -29,18 +29,4 @@ Asset* ReadAssetRef(const Json& j, const ReadContext& ctx, const TypeInfo& type,
 Json WriteAssetRef(const Asset* a);
 }  // namespace detail
 
-template <class T>
-struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Asset, T>>> {
-  static Json Write(const Ref<T>& r) { return detail::WriteAssetRef(r.get()); }
-  static bool Read(const Json& j, Ref<T>& r, const ReadContext& ctx, std::string& err) {
-    bool isNull = false;
-    Asset* a = detail::ReadAssetRef(j, ctx, TypeOf<T>(), err, isNull);
-    if (isNull) { r = nullptr; return true; }
-    if (!a) return false;
-    r = dynamic_cast<T*>(a);
-    return static_cast<bool>(r);
-  }
-  static void Copy(Ref<T>& dst, const Ref<T>& src, const Remap&) { dst = src; }
-};
-
 }  // namespace eng

@@ -27,7 +27,7 @@ class AudioSystem;
 class Sound : public Asset {
   ENG_TYPE(Sound, Asset)
   std::string recipe;            // the synthesiser recipe; empty: the last part of the resource path
-  Json params = Json::object();  // recipe parameters over its defaults, numbers by name
+  JsonBox params = JsonBox::Object();  // recipe parameters over its defaults, numbers by name
 
   /// The samples, generated on first use (main thread only). Null, with an error logged once,
   /// when the recipe is unknown. The buffer never changes once made, so the mixer may hold it.

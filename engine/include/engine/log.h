@@ -24,6 +24,10 @@ void Info(std::string_view message);
 void Warning(std::string_view message);
 void Error(std::string_view message);
 void Write(LogLevel level, std::string_view message);
+/// The error line of a failed ENG_CHECK: "<message> (check `<condition>` failed in <function> at
+/// <file>:<line>)".
+void CheckFailed(std::string_view message, std::string_view condition, std::string_view function,
+                 std::string_view file, int line);
 
 /// Whether lines also go to standard error (on by default; the console and tests turn it off).
 void SetEcho(bool echo);
@@ -56,12 +60,15 @@ private:
 
 /// Debug-time contract checks that, in release, log the misuse by name and return a usable value.
 /// Use: ENG_CHECK(ptr != nullptr, return nullptr, "SceneObject::AddChild: null child");
+/// The logged error is the message followed by the failed condition and where it sits (function,
+/// file relative to the source tree, line), so a report from a release build points at the check.
+#define ENG_CHECK_LOG(cond, msg) ::eng::log::CheckFailed(msg, #cond, __PRETTY_FUNCTION__, __FILE__, __LINE__)
 #ifndef NDEBUG
 #include <cassert>
 #define ENG_CHECK(cond, fallback, msg) \
   do {                                 \
     if (!(cond)) {                     \
-      ::eng::log::Error(msg);          \
+      ENG_CHECK_LOG(cond, msg);        \
       assert(false && msg);            \
       fallback;                        \
     }                                  \
@@ -70,7 +77,7 @@ private:
 #define ENG_CHECK(cond, fallback, msg) \
   do {                                 \
     if (!(cond)) {                     \
-      ::eng::log::Error(msg);          \
+      ENG_CHECK_LOG(cond, msg);        \
       fallback;                        \
     }                                  \
   } while (0)

@@ -57,12 +57,8 @@ struct OwnedMeshSlot {
 /// Made in code only: scene files may leave it out or give null.
 template <>
 struct Codec<detail::OwnedMeshSlot> {
-  static Json Write(const detail::OwnedMeshSlot&) { return nullptr; }
-  static bool Read(const Json& j, detail::OwnedMeshSlot&, const ReadContext&, std::string& err) {
-    if (j.is_null()) return true;
-    err = "set in code only";
-    return false;
-  }
+  static Json Write(const detail::OwnedMeshSlot&);
+  static bool Read(const Json& j, detail::OwnedMeshSlot&, const ReadContext&, std::string& err);
   static void Copy(detail::OwnedMeshSlot& dst, const detail::OwnedMeshSlot& src, const Remap&) {
     dst.mesh = src.mesh;
     dst.inherited = static_cast<bool>(src.mesh);

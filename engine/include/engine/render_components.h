@@ -34,12 +34,8 @@ struct MaterialInstances {
 
 template <>
 struct Codec<detail::MaterialInstances> {
-  static Json Write(const detail::MaterialInstances&) { return nullptr; }
-  static bool Read(const Json& j, detail::MaterialInstances&, const ReadContext&, std::string& err) {
-    if (j.is_null()) return true;
-    err = "set in code only";
-    return false;
-  }
+  static Json Write(const detail::MaterialInstances&);
+  static bool Read(const Json& j, detail::MaterialInstances&, const ReadContext&, std::string& err);
   static void Copy(detail::MaterialInstances& dst, const detail::MaterialInstances& src, const Remap&) {
     dst.made = src.made;
     dst.inherited.assign(src.made.size(), true);

@@ -316,36 +316,4 @@ Json WriteAssetRef(const Asset* a);
 template <>
 const TypeInfo& TypeOf<Component>();
 
-/// References to scene objects and components travel as object paths ("/Root/Child", or
-/// "prefab:<resource>" for a prefab's root); a component reference takes the first component of
-/// its type on that object. References to assets travel as their resource path. null is none.
-template <class T>
-struct Codec<Ref<T>, std::enable_if_t<std::is_same_v<T, SceneObject> || std::is_base_of_v<Component, T>>> {
-  static Json Write(const Ref<T>& r) {
-    if constexpr (std::is_same_v<T, SceneObject>) return detail::WriteObjectRef(r.get());
-    else return detail::WriteObjectRef(r ? &r->Owner() : nullptr);
-  }
-  static bool Read(const Json& j, Ref<T>& r, const ReadContext& ctx, std::string& err) {
-    bool isNull = false;
-    SceneObject* o = detail::ReadObjectRef(j, ctx, err, isNull);
-    if (isNull) { r = nullptr; return true; }
-    if (!o) return false;
-    if constexpr (std::is_same_v<T, SceneObject>) {
-      r = o;
-    } else {
-      T* c = o->Get<T>();
-      if (!c) {
-        err = "object " + o->Path() + " has no " + T::kTypeName;
-        return false;
-      }
-      r = c;
-    }
-    return true;
-  }
-  static void Copy(Ref<T>& dst, const Ref<T>& src, const Remap& remap) {
-    T* s = src.get();
-    dst = s ? dynamic_cast<T*>(remap(s)) : nullptr;
-  }
-};
-
 }  // namespace eng

@@ -33,7 +33,7 @@ struct EventCall {
   Ref<SceneObject> target;
   std::string component;
   std::string method;
-  Json args = Json::array();
+  JsonBox args = JsonBox::Array();
   static void Describe(TypeBuilder<EventCall>& t);
 };
 
@@ -50,7 +50,8 @@ public:
   }
   std::vector<EventCall> calls;
   /// `value` is the event's own value (a toggle's new state), null for a button.
-  void Invoke(const Json& value = nullptr) const;
+  void Invoke(const Json& value) const;
+  void Invoke() const;  // with a null value
 };
 
 // ---- pointer events ---------------------------------------------------------------------------
@@ -487,23 +488,15 @@ ui::UiPass& InstallUi(Runtime& runtime);
 
 template <>
 struct Codec<ui::Event> {
-  static Json Write(const ui::Event& e) { return Codec<std::vector<ui::EventCall>>::Write(e.calls); }
-  static bool Read(const Json& j, ui::Event& e, const ReadContext& ctx, std::string& err) {
-    return Codec<std::vector<ui::EventCall>>::Read(j, e.calls, ctx, err);
-  }
-  static void Copy(ui::Event& dst, const ui::Event& src, const Remap& remap) {
-    Codec<std::vector<ui::EventCall>>::Copy(dst.calls, src.calls, remap);
-  }
+  static Json Write(const ui::Event& e);
+  static bool Read(const Json& j, ui::Event& e, const ReadContext& ctx, std::string& err);
+  static void Copy(ui::Event& dst, const ui::Event& src, const Remap& remap);
 };
 
 template <>
 struct Codec<ui::PointerEvent> {
-  static Json Write(const ui::PointerEvent& e) { return Codec<std::vector<ui::EventCall>>::Write(e.calls); }
-  static bool Read(const Json& j, ui::PointerEvent& e, const ReadContext& ctx, std::string& err) {
-    return Codec<std::vector<ui::EventCall>>::Read(j, e.calls, ctx, err);
-  }
-  static void Copy(ui::PointerEvent& dst, const ui::PointerEvent& src, const Remap& remap) {
-    Codec<std::vector<ui::EventCall>>::Copy(dst.calls, src.calls, remap);
-  }
+  static Json Write(const ui::PointerEvent& e);
+  static bool Read(const Json& j, ui::PointerEvent& e, const ReadContext& ctx, std::string& err);
+  static void Copy(ui::PointerEvent& dst, const ui::PointerEvent& src, const Remap& remap);
 };
 }  // namespace eng

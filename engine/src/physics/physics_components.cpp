@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "engine/raycast_vehicle.h"
+#include "engine/reflect_codec.h"
 #include "physics_internal.h"
 #include "physics_registry.h"
 

@@ -1,5 +1,6 @@
 // Raycast wheels on Bullet's vehicle: its rays and suspension, our own tyre friction and anti-roll bars.
 #include "engine/raycast_vehicle.h"
+#include "engine/reflect_codec.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/input.h"
+#include "engine/reflect_codec.h"
 #include "engine/render.h"
 #include "engine/runtime.h"
 #include "registry.h"
@@ -18,6 +19,13 @@ Matrix4 LocalToWorldMatrix(const SceneObject& object) {
 }
 
 // ---- mesh renderer ------------------------------------------------------------------------------
+
+Json Codec<detail::MaterialInstances>::Write(const detail::MaterialInstances&) { return nullptr; }
+bool Codec<detail::MaterialInstances>::Read(const Json& j, detail::MaterialInstances&, const ReadContext&, std::string& err) {
+  if (j.is_null()) return true;
+  err = "set in code only";
+  return false;
+}
 
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
   // The copies are copied after the list that may point at them.

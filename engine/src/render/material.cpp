@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 
+#include "engine/reflect_codec.h"
 
 namespace eng {
 namespace {
@@ -58,6 +59,46 @@ const ShaderInfo* FindShader(std::string_view name) {
     if (s.name == name) return &s;
   return nullptr;
 }
+
+// Only materials describe fields of these types, so their codecs live here.
+template <>
+struct Codec<Float4> : PlainCopy<Float4> {
+  static Json Write(const Float4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
+  static bool Read(const Json& j, Float4& v, const ReadContext&, std::string& err) {
+    float f[4];
+    if (!detail::ReadFloats(j, f, 4, err)) return false;
+    v = {f[0], f[1], f[2], f[3]};
+    return true;
+  }
+};
+
+/// A table travels as a JSON object of property name → value.
+template <class T>
+struct Codec<PropertyTable<T>> {
+  static Json Write(const PropertyTable<T>& t) {
+    Json out = Json::object();
+    for (const auto& e : t.Entries()) out[ShaderPropertyName(e.id)] = Codec<T>::Write(e.value);
+    return out;
+  }
+  static bool Read(const Json& j, PropertyTable<T>& t, const ReadContext& ctx, std::string& err) {
+    if (!j.is_object()) {
+      err = "expected an object of property name to value";
+      return false;
+    }
+    PropertyTable<T> out = t;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      T v{};
+      if (!Codec<T>::Read(it.value(), v, ctx, err)) {
+        err = it.key() + ": " + err;
+        return false;
+      }
+      out.Set(ShaderPropertyId(it.key()), std::move(v));
+    }
+    t = std::move(out);
+    return true;
+  }
+  static void Copy(PropertyTable<T>& dst, const PropertyTable<T>& src, const Remap&) { dst = src; }
+};
 
 void Material::Describe(TypeBuilder<Material>& t) {
   t.Field("name", &Material::name).Field("shader", &Material::shader).Field("renderQueue", &Material::renderQueue);

@@ -1,4 +1,5 @@
 // CPU textures (pixels, PNG decode and encode through libspng), render textures and cube textures.
+#include "engine/reflect_codec.h"
 #include "engine/texture.h"
 
 #include <spng.h>
