@@ -1,17 +1,35 @@
 // The windowed run.
 #include "windowed_run.h"
 
+#include <filesystem>
+#include <optional>
+
 #include "engine/adverts.h"
 #include "engine/audio.h"
 #include "engine/audio_backend.h"
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/settings_store.h"
 #include "engine/ui.h"
 #include "engine/window.h"
+
+std::string WindowPlacementPath() {
+  // Beside the profile, but not in it: the window belongs to this desktop, and a run on another
+  // profile (--store, --memory-store) keeps the same window.
+  const std::string store = eng::DefaultSettingsStorePath();
+  if (store.empty()) return {};
+  return (std::filesystem::path(store).parent_path() / "window.txt").string();
+}
 
 std::unique_ptr<eng::Window> OpenGameWindow(std::string& error) {
   eng::WindowConfig config;
   config.title = "Zev Drive";
+  const std::string kept = WindowPlacementPath();
+  if (const std::optional<eng::WindowPlacement> p = kept.empty() ? std::nullopt : eng::ReadWindowPlacement(kept)) {
+    config.width = p->width;
+    config.height = p->height;
+    config.fullscreen = p->fullscreen;
+  }
   return eng::Window::Create(config, error);
 }
 
@@ -45,6 +63,7 @@ int RunWindowedGame(GameHost& game, eng::Window& window) {
   hooks.beforeFrame = [&game](double seconds) { game.Clock().Advance(seconds); };
   const int code = eng::RunWindowed(rt, window, hooks);
   silence.Release();
+  if (const std::string kept = WindowPlacementPath(); !kept.empty()) eng::WriteWindowPlacement(kept, window.Placement());
   // The renderer's GL objects go while the window's context still exists.
   eng::ui::SetTextMeasure(rt, nullptr);
   eng::UninstallRenderer(rt);

@@ -9,13 +9,18 @@ namespace eng {
 class Window;
 }
 
-/// Opens the window, or returns null with `error` set when there is no display or no OpenGL.
+/// The file that keeps the window's size and full-screen state between runs: window.txt in the
+/// user's data folder, beside the profile. Empty when the user has no home folder.
+std::string WindowPlacementPath();
+
+/// Opens the window as the last run left it (else 1280x720, windowed), or returns null with
+/// `error` set when there is no display or no OpenGL.
 std::unique_ptr<eng::Window> OpenGameWindow(std::string& error);
 
 /// What the host installs for a windowed run: the OpenGL renderer drawing into `window` and the
 /// sound device. Falls back to the null renderer (logged) when OpenGL cannot start.
 GameHost::PlatformSetUp WindowPlatform(eng::Window& window);
 
-/// Runs until the window closes or the game quits; the renderer is removed before the window
-/// goes. Returns the exit code.
+/// Runs until the window closes or the game quits, then keeps the window's placement for the
+/// next run; the renderer is removed before the window goes. Returns the exit code.
 int RunWindowedGame(GameHost& game, eng::Window& window);

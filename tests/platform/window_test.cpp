@@ -1,11 +1,18 @@
 // The window and its loop: a real OpenGL context the renderer can load from (under X, which CI
-// provides with Xvfb), the loop's ways of ending, the refusal without OpenGL, and frame pacing.
+// provides with Xvfb), the loop's ways of ending, the refusal without OpenGL, full screen and
+// back, the size kept between runs, and frame pacing.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/window.h"
@@ -29,6 +36,8 @@ bool HaveDisplay() {
   return d && *d;
 }
 
+constexpr const char* kNoDisplay = "no display: DISPLAY is unset; the window tests need X (CI starts Xvfb)";
+
 /// Quits the runtime in its third frame.
 class Quitter : public eng::Component {
   ENG_TYPE(Quitter, eng::Component)
@@ -41,7 +50,7 @@ class Quitter : public eng::Component {
 class WindowTest : public platformtest::RuntimeTest {
 public:
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: the window tests run under X (CI starts Xvfb)";
+    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
     WindowConfig config;
     config.width = 320;
     config.height = 240;
@@ -129,6 +138,211 @@ TEST(WindowWithoutOpenGL, IsRefusedWithAReason) {
   unsetenv("SDL_VIDEODRIVER");
   EXPECT_EQ(w, nullptr);
   EXPECT_FALSE(error.empty());
+}
+
+// ---- full screen and the size kept between runs -------------------------------------------------
+
+/// Reads the window's events until `done` holds or `seconds` have passed: the display server
+/// answers a size change on its own time.
+bool Settle(Window& window, eng::Input& input, const std::function<bool()>& done, double seconds = 1) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                            std::chrono::duration<double>(seconds));
+  while (true) {
+    input.BeginFrame();
+    window.PollEvents(input);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+/// A shown window (the display never resizes a hidden one for full screen). Without a window
+/// manager nothing places a full-screen window, so full screen is told by the drawable's size.
+class FullscreenTest : public platformtest::RuntimeTest {
+public:
+  void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
+    window = Open(WindowConfig{.width = 400, .height = 300});
+    ASSERT_TRUE(window);
+    display = window->DisplaySize();
+    ASSERT_GT(display.width, 400) << "the display must be larger than the test window";
+  }
+
+  std::unique_ptr<Window> Open(WindowConfig config) {
+    std::string error;
+    std::unique_ptr<Window> w = Window::Create(config, error);
+    EXPECT_TRUE(w) << error;
+    return w;
+  }
+  bool FillsDisplay() { return window->DrawableSize() == display; }
+  bool Sized(int w, int h) { return window->WindowSize() == PixelSize{w, h}; }
+
+  std::unique_ptr<Window> window;
+  PixelSize display;
+  eng::Input input;
+};
+
+TEST_F(FullscreenTest, FillsTheDisplayAndComesBackToTheSameWindow) {
+  ASSERT_TRUE(Settle(*window, input, [&] { return Sized(400, 300); }));
+  const eng::ScreenPoint before = window->Position();
+
+  window->SetFullscreen(true);
+  EXPECT_TRUE(Settle(*window, input, [&] { return FillsDisplay(); })) << window->DrawableSize().width;
+  EXPECT_TRUE(window->Fullscreen());
+  EXPECT_EQ(input.ScreenSize().x, static_cast<float>(display.width));  // what the game lays out for
+  window->SetFullscreen(true);  // asked again: it must still come back to 400x300, not the display
+  EXPECT_EQ(window->Placement(), (eng::WindowPlacement{400, 300, true}));
+
+  window->SetFullscreen(false);
+  EXPECT_TRUE(Settle(*window, input, [&] { return Sized(400, 300); })) << window->WindowSize().width;
+  EXPECT_FALSE(window->Fullscreen());
+  EXPECT_EQ(window->Position(), before);
+  EXPECT_EQ(window->Placement(), (eng::WindowPlacement{400, 300, false}));
+}
+
+/// Presses a key as the keyboard would, through SDL's event queue.
+void Press(SDL_Scancode key, Uint16 mod, bool repeat = false) {
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+}
+
+struct KeyCase {
+  const char* name;
+  SDL_Scancode key;
+  Uint16 mod;
+  bool repeat;
+  bool toggles;
+  eng::Key gameSees;  // Key::Unknown: the game sees nothing of it
+};
+
+TEST_F(FullscreenTest, F11AndAltEnterToggleAndTheGameDoesNotSeeThem) {
+  const KeyCase cases[] = {
+      {"F11", SDL_SCANCODE_F11, KMOD_NONE, false, true, eng::Key::Unknown},
+      {"left Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, false, true, eng::Key::Unknown},
+      {"right Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_RALT, false, true, eng::Key::Unknown},
+      {"a held F11's repeats", SDL_SCANCODE_F11, KMOD_NONE, true, false, eng::Key::Unknown},
+      {"Enter alone", SDL_SCANCODE_RETURN, KMOD_NONE, false, false, eng::Key::Enter},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Press(c.key, c.mod, c.repeat);
+    bool sawKey = false;
+    // A key that must not toggle gets a moment for a wrong toggle to show.
+    Settle(*window, input, [&] {
+      sawKey = sawKey || (c.gameSees != eng::Key::Unknown && input.GetKeyDown(c.gameSees));
+      return c.toggles ? FillsDisplay() : false;
+    }, c.toggles ? 1 : 0.2);
+    EXPECT_EQ(window->Fullscreen(), c.toggles);
+    EXPECT_EQ(sawKey, c.gameSees != eng::Key::Unknown);
+    EXPECT_FALSE(input.GetKey(eng::Key::F11));
+    if (c.toggles) {
+      Press(c.key, c.mod);  // the same key brings the window back
+      EXPECT_TRUE(Settle(*window, input, [&] { return Sized(400, 300); }));
+      EXPECT_FALSE(window->Fullscreen());
+    }
+  }
+}
+
+TEST_F(FullscreenTest, TheLoopHandsTheRendererEachNewDrawableSize) {
+  std::vector<PixelSize> sizes;
+  int frames = 0;
+  eng::WindowLoopHooks hooks;
+  hooks.resized = [&](PixelSize s) { sizes.push_back(s); };
+  hooks.afterFrame = [&] {
+    ++frames;
+    if (frames == 1) window->SetFullscreen(true);
+    if (sizes.size() == 2 && window->Fullscreen()) window->SetFullscreen(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return sizes.size() < 3 && frames < 400;
+  };
+  eng::RunWindowed(rt(), *window, hooks);
+  EXPECT_EQ(sizes, (std::vector<PixelSize>{{400, 300}, display, {400, 300}}));
+}
+
+TEST_F(FullscreenTest, TheNextRunOpensAsThisOneEnded) {
+  const std::string path = content.Dir() + "/data/window.txt";
+  window->SetFullscreen(true);
+  ASSERT_TRUE(Settle(*window, input, [&] { return FillsDisplay(); }));
+  ASSERT_TRUE(eng::WriteWindowPlacement(path, window->Placement()));
+  window.reset();
+
+  const std::optional<eng::WindowPlacement> kept = eng::ReadWindowPlacement(path);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, (eng::WindowPlacement{400, 300, true}));
+  window = Open(WindowConfig{.width = kept->width, .height = kept->height, .fullscreen = kept->fullscreen});
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(Settle(*window, input, [&] { return FillsDisplay(); }));
+  EXPECT_TRUE(window->Fullscreen());
+  window->SetFullscreen(false);  // and back to the kept size
+  EXPECT_TRUE(Settle(*window, input, [&] { return Sized(400, 300); })) << window->WindowSize().width;
+}
+
+TEST_F(FullscreenTest, ASizeKeptFromALargerScreenIsShrunkToThisOne) {
+  window = Open(WindowConfig{.width = display.width * 2, .height = display.height * 2});
+  ASSERT_TRUE(window);
+  Settle(*window, input, [] { return false; }, 0.2);
+  EXPECT_LE(window->WindowSize().width, display.width);
+  EXPECT_LE(window->WindowSize().height, display.height);
+}
+
+/// The placement file without a window: what a hand-edited or damaged file reads as.
+class PlacementFile : public platformtest::RuntimeTest {
+public:
+  std::string Path() const { return content.Dir() + "/window.txt"; }
+};
+
+TEST_F(PlacementFile, ThereIsNoneBeforeTheFirstRun) {
+  EXPECT_FALSE(eng::ReadWindowPlacement(Path()));
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0u);
+}
+
+struct PlacementCase {
+  const char* name;
+  const char* text;
+  eng::WindowPlacement expected;
+  size_t warnings;
+};
+
+TEST_F(PlacementFile, ReadsWhatItCanAndSaysWhatItCouldNot) {
+  const PlacementCase cases[] = {
+      {"as written", "width 1600\nheight 900\nfullscreen 1\n", {1600, 900, true}, 0},
+      {"comments, blank and unknown lines", "# kept\n\nmonitor 2\nwidth 800\n", {800, 720, false}, 0},
+      {"empty", "", {}, 0},
+      {"not numbers", "width wide\nheight 9x9\nfullscreen yes\n", {}, 3},
+      {"too small and too large", "width 10\nheight 99999\n", {}, 2},
+      {"a value with words after it", "width 800 600\n", {}, 1},
+      {"no newline at the end", "height 500", {1280, 500, false}, 0},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    content.Write("window.txt", c.text);
+    log.Clear();
+    const std::optional<eng::WindowPlacement> p = eng::ReadWindowPlacement(Path());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(*p, c.expected);
+    EXPECT_EQ(log.Count(eng::LogLevel::Warning), c.warnings);
+  }
+}
+
+TEST_F(PlacementFile, WritingReplacesTheOldFileAndReadsBack) {
+  ASSERT_TRUE(eng::WriteWindowPlacement(Path(), {1024, 600, true}));
+  ASSERT_TRUE(eng::WriteWindowPlacement(Path(), {800, 480, false}));
+  EXPECT_EQ(eng::ReadWindowPlacement(Path()), (eng::WindowPlacement{800, 480, false}));
+  EXPECT_FALSE(std::filesystem::exists(Path() + ".new"));
+}
+
+TEST_F(PlacementFile, AFolderThatCannotBeMadeIsReportedNotFatal) {
+  content.Write("blocker", "a file where the folder should be");
+  EXPECT_FALSE(eng::WriteWindowPlacement(content.Dir() + "/blocker/window.txt", {}));
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1u);
 }
 
 // ---- pacing ------------------------------------------------------------------------------------------

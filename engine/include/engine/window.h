@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ class Runtime;
 
 struct WindowConfig {
   std::string title = "zevdrive";
-  int width = 1280, height = 720;  // screen points; the drawable may have more pixels (high DPI)
+  /// Screen points; the drawable may have more pixels (high DPI). A size larger than the
+  /// display's usable area (a size kept from a bigger screen) is shrunk to fit it.
+  int width = 1280, height = 720;
   bool fullscreen = false;         // at the desktop's resolution
   bool vsync = true;
   /// Frames per second the loop holds itself to when vsync is off or does not work (virtual
@@ -30,6 +33,28 @@ struct PixelSize {
   int width = 0, height = 0;
   bool operator==(const PixelSize&) const = default;
 };
+
+/// A place on the desktop in screen points, from its top-left corner.
+struct ScreenPoint {
+  int x = 0, y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+
+/// What of the window is kept from one run to the next: the size of the window when it is not
+/// full screen (screen points) and whether it was full screen.
+struct WindowPlacement {
+  int width = 1280, height = 720;
+  bool fullscreen = false;
+  bool operator==(const WindowPlacement&) const = default;
+};
+
+/// Reads a placement file (plain text, one "key value" a line: width, height, fullscreen 0/1;
+/// other lines are ignored, so a later version can add keys). Null when there is no file. A line
+/// whose value is not usable is logged and leaves that value at its default.
+std::optional<WindowPlacement> ReadWindowPlacement(const std::string& path);
+/// Writes the file, replacing any old one whole (a crash mid-write leaves the old file); false,
+/// logged, when it could not be written.
+bool WriteWindowPlacement(const std::string& path, const WindowPlacement& placement);
 
 class Window {
 public:
@@ -50,6 +75,8 @@ public:
   PixelSize DrawableSize() const;
   /// The window in screen points.
   PixelSize WindowSize() const;
+  /// The window's top-left corner on the desktop.
+  ScreenPoint Position() const;
   /// The context's version as made, such as "3.3 core" (llvmpipe may give more than asked).
   const std::string& GlVersion() const;
 
@@ -58,10 +85,19 @@ public:
   double FrameCap() const;
   void SetFrameCap(double fps);
 
+  /// The resolution of the display the window is on (its desktop mode), in pixels.
+  PixelSize DisplaySize() const;
+
   bool Fullscreen() const;
+  /// Full screen fills the display at its desktop resolution (no mode change); leaving it puts
+  /// the window back at the size and position it had before.
   void SetFullscreen(bool on);
-  /// Also on F11 and Alt+Enter, which the game then does not see.
+  /// Also on F11 and Alt+Enter, which the game then does not see: it is the window's own
+  /// function, the same in every scene, so it is not one of the player's remappable controls.
   void ToggleFullscreen();
+  /// What to keep for the next run: the windowed size (while full screen, the one it comes back
+  /// to) and whether it is full screen now.
+  WindowPlacement Placement() const;
 
   /// Reads the pending events into `input` (call input.BeginFrame() first): keys, mouse, touches,
   /// typed text, gamepads (connected and removed as they come and go), the accelerometer, the

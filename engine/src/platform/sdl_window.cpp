@@ -80,6 +80,9 @@ struct Window::Impl {
   double frameCap = 60;
   bool closeRequested = false;
   int screenSleep = -1;  // the screen-sleep setting last applied: -1 none yet
+  // Where the window was before it went full screen, in screen points: leaving full screen puts
+  // it back there, since not every window manager (or none, on a virtual display) restores it.
+  SDL_Rect windowed{0, 0, 0, 0};
 
   struct Pad {
     SDL_GameController* controller = nullptr;
@@ -279,7 +282,15 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string& 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const int width = std::max(1, config.width), height = std::max(1, config.height);
+  int width = std::max(1, config.width), height = std::max(1, config.height);
+  if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    width = std::min(width, usable.w);
+    height = std::min(height, usable.h);
+    // A window opened full screen comes back centred, as one opened windowed starts.
+    m.windowed = {usable.x + (usable.w - width) / 2, usable.y + (usable.h - height) / 2, width, height};
+  } else {
+    m.windowed = {0, 0, width, height};
+  }
   m.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!m.window && config.msaaSamples > 0) {
     log::Warning(std::string("Window: no multisampling (") + SDL_GetError() + "); trying without");
@@ -331,19 +342,56 @@ PixelSize Window::WindowSize() const {
   return s;
 }
 
+ScreenPoint Window::Position() const {
+  ScreenPoint p;
+  SDL_GetWindowPosition(impl_->window, &p.x, &p.y);
+  return p;
+}
+
 const std::string& Window::GlVersion() const { return impl_->glVersion; }
 bool Window::VsyncActive() const { return impl_->vsync; }
 double Window::FrameCap() const { return impl_->frameCap; }
 void Window::SetFrameCap(double fps) { impl_->frameCap = std::max(0.0, fps); }
 
+PixelSize Window::DisplaySize() const {
+  SDL_DisplayMode mode{};
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(impl_->window));
+  if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return {};
+  return {mode.w, mode.h};
+}
+
 bool Window::Fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
 void Window::SetFullscreen(bool on) {
-  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+  Impl& m = *impl_;
+  if (on == Fullscreen()) return;  // a second "on" would remember the full-screen rectangle
+  if (on) {
+    SDL_GetWindowPosition(m.window, &m.windowed.x, &m.windowed.y);
+    SDL_GetWindowSize(m.window, &m.windowed.w, &m.windowed.h);
+  }
+  if (SDL_SetWindowFullscreen(m.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     log::Warning(std::string("Window: fullscreen change refused: ") + SDL_GetError());
+    return;
+  }
+  if (!on && m.windowed.w > 0 && m.windowed.h > 0) {
+    SDL_SetWindowSize(m.window, m.windowed.w, m.windowed.h);
+    SDL_SetWindowPosition(m.window, m.windowed.x, m.windowed.y);
+  }
 }
 
 void Window::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
+
+WindowPlacement Window::Placement() const {
+  WindowPlacement p;
+  p.fullscreen = Fullscreen();
+  if (p.fullscreen) {
+    p.width = impl_->windowed.w;
+    p.height = impl_->windowed.h;
+  } else {
+    SDL_GetWindowSize(impl_->window, &p.width, &p.height);
+  }
+  return p;
+}
 
 void Window::PollEvents(Input& input) {
   Impl& m = *impl_;
