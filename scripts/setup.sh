@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libbullet-dev libgl-dev libfreetype-dev fonts-dejavu-core libspng-dev
   xvfb xauth mesa-utils libgl1-mesa-dri glslang-tools
-  python3  # the content generators, which the tests run to check the committed content
+  python3  # the content generators (the tests check the committed content) and the test summary
 )
 
 missing=()
