@@ -37,7 +37,10 @@ std::optional<WindowPlacement> ReadWindowPlacement(const std::string& path) {
     words >> value >> extra;
     int v = 0;
     const bool isInt = extra.empty() && ReadInt(value, v);
-    auto bad = [&] { log::Warning("Window: " + path + " line " + std::to_string(number) + ": unusable " + key + " '" + value + "'; using the default"); };
+    auto bad = [&] {
+      log::Warning("Window: " + path + " line " + std::to_string(number) + ": unusable " + key + " '" + value +
+                   "'; using the default");
+    };
     if (key == "width" || key == "height") {
       if (!isInt || v < kMinSide || v > kMaxSide) {
         bad();
