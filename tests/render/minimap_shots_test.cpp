@@ -8,6 +8,7 @@
 #include "golden_picture.h"
 #include "offscreen_game.h"
 #include "core/PlayerInfo.h"
+#include "engine/input.h"
 #include "engine/render.h"
 #include "engine/texture.h"
 #include "engine/ui.h"
@@ -23,9 +24,13 @@ TEST_P(MinimapShots, MatchesItsPicture) {
   ASSERT_NO_FATAL_FAILURE(BootOffscreen(kWidth, kHeight, false));
   PlayerInfo::SetCurrentCar("comet");
   eng::Runtime& rt = host_->World();
+  rt.Single<eng::Input>().SetScreenSize({kWidth, kHeight});  // what a window would report
   ASSERT_TRUE(rt.LoadScene(GetParam()));
   ASSERT_TRUE(host_->SettleSceneChange());
-  host_->Step(kFrames);
+  host_->Step(1);
+  // The controls dialog a level opens with is answered, as a player would before driving.
+  if (eng::SceneObject* dialog = rt.FindByPath("/Canvas/SelectControls")) dialog->SetActive(false);
+  host_->Step(kFrames - 1);
   const eng::SceneObject* map = rt.FindByPath("/Canvas/Minimap");
   ASSERT_NE(map, nullptr);
   const eng::ui::RectBox* box = map->Get<eng::ui::RectBox>();
