@@ -3,6 +3,7 @@
 // context, and the one-off bake of the roads at the level's start.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,27 @@ void BM_Level1Frame(benchmark::State& state) {
   for (auto _ : state) level.Step();
 }
 
+/// The map's share of a frame: frames with the map shown and hidden taken in turns, so the
+/// machine's load and the level's drift fall on both alike. range(0): 1 with the GL renderer.
+void BM_Level1FrameMapShare(benchmark::State& state) {
+  MapLevel level(state.range(0) != 0);
+  if (!level.Error().empty()) return state.SkipWithError(level.Error().c_str());
+  using Clock = std::chrono::steady_clock;
+  double shown = 0, hidden = 0;
+  for (auto _ : state) {
+    for (bool on : {true, false}) {
+      level.Map().SetShown(on);
+      const auto t0 = Clock::now();
+      level.Step();
+      (on ? shown : hidden) += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["shown_ms"] = shown / n;
+  state.counters["hidden_ms"] = hidden / n;
+  state.counters["map_ms"] = (shown - hidden) / n;
+}
+
 void BM_MinimapBake(benchmark::State& state) {
   MapLevel level(false);
   if (!level.Error().empty()) return state.SkipWithError(level.Error().c_str());
@@ -97,6 +119,7 @@ void BM_MinimapBake(benchmark::State& state) {
 
 BENCHMARK(BM_MinimapOwnFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Level1Frame)->ArgNames({"gl", "map"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Level1FrameMapShare)->ArgName("gl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MinimapBake)->Unit(benchmark::kMillisecond);
 
 }  // namespace
