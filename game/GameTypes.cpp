@@ -30,6 +30,9 @@
 #include "vehicle/Instruments.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleCamera.h"
+#include "world/Minimap.h"
+#include "world/MinimapMarker.h"
+#include "world/RoadNetwork.h"
 
 namespace {
 
@@ -267,5 +270,8 @@ void RegisterGameTypes() {
   eng::RegisterType<SirenSpherePlace>();
   eng::RegisterType<SirenSphere>();
   eng::RegisterType<StaticSoundManager>();
+  eng::RegisterType<RoadNetwork>();
+  eng::RegisterType<MinimapMarker>();
+  eng::RegisterType<Minimap>();
   RegisterStatics();
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kNames[Controls::kActions] = {
     "steer",  "throttle", "brake",   "handbrake", "horn",      "highbeam",   "indicator_left",
     "indicator_right", "hazard", "camera", "pause", "reset", "gear", "shift_up", "shift_down",
-    "menu_up", "menu_down", "menu_left", "menu_right", "menu_confirm", "menu_back"};
+    "map", "menu_up", "menu_down", "menu_left", "menu_right", "menu_confirm", "menu_back"};
 
 // Keyboard steering: a press turns the wheels in within about 0.3 s, letting go or steering the
 // other way brings them back faster so the car straightens before it swings.
@@ -132,6 +132,7 @@ ActionSetup Controls::Defaults(Action a) {
     case Action::Gear: return Buttons({Binding::OnKey(Key::R)});
     case Action::ShiftUp: return Buttons({Binding::OnKey(Key::LeftShift), Binding::OnPadButton(PadButton::RightShoulder)});
     case Action::ShiftDown: return Buttons({Binding::OnKey(Key::LeftCtrl), Binding::OnPadButton(PadButton::LeftShoulder)});
+    case Action::Map: return Buttons({Binding::OnKey(Key::M)});
     case Action::MenuUp: return MenuMove(Key::Up, PadButton::DpadUp);
     case Action::MenuDown: return MenuMove(Key::Down, PadButton::DpadDown);
     case Action::MenuLeft: return MenuMove(Key::Left, PadButton::DpadLeft);

@@ -52,10 +52,10 @@ const View kViews[] = {
     {"Level3", "Level3", {}, "/Canvas/SelectControls", 7, "/Canvas/Controls"},
     // Driving, the car come to rest (so the reset button shows): wheel, arrows, pedals, horn,
     // refuel, pause, reset, camera and the four lamp buttons.
-    {"Level1Driving", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 14, ""},
+    {"Level1Driving", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 15, ""},
     // The manual gearbox adds the drive and reverse halves.
     {"Level1ManualGearbox", "Level1",
-     {"step 1", "click /Canvas/SelectControls/Box/Manual", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 16, ""},
+     {"step 1", "click /Canvas/SelectControls/Box/Manual", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 17, ""},
     {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 4,
      "/Canvas/Controls"},
     // A message across the top, closed by a tap on it.

@@ -185,6 +185,19 @@ def top_bar():
     return [pause, reset, camera] + lamp + [siren, help_line, players]
 
 
+def minimap():
+    """The map in the top-right corner under the camera button, and its MAP switch beside that
+    button (the M key does the same). Minimap bakes the level's roads ("/RoadMap") into Roads at
+    start and moves the car's arrow and the markers' dots over it."""
+    m = f"{CANVAS}/Minimap"
+    roads = obj("Roads", [fill(6), {"type": "RawImage", "fields": {"raycastTarget": False}}])
+    view = obj("View", [fill(), image([0.08, 0.1, 0.09, 0.85], 14, raycast=False)], [roads])
+    fields = {"roadNetwork": "/RoadMap", "view": f"{m}/View", "roads": f"{m}/View/Roads"}
+    root = obj("Minimap", [box((1, 1), (212, 212), (-122, -218)), {"type": "Minimap", "fields": fields}], [view])
+    switch = button("BtnMap", (1, 1), (84, 64), (-150, -58), "MAP", [call(m, "Minimap", "OnBtnMap")], caption_size=20)
+    return [root, switch]
+
+
 def popup():
     # A short message across the top; a tap anywhere on it closes it.
     return obj("Popup", [box((0.5, 1), (600, 84), (0, -190)), image(PANEL, 16), {"type": "DialogHolder"},
@@ -304,7 +317,7 @@ def select_the_confirm_button(node):
 
 
 def canvas():
-    driving = [driving_controls(), instruments()] + top_bar()
+    driving = [driving_controls(), instruments()] + top_bar() + minimap()
     children = [leave_keys_to_the_car(n) for n in driving]
     dialogs = fuel_dialogs() + [popup(), pause_menu(), control_dialog()] + drowned()
     for d in dialogs:

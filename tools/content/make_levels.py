@@ -12,6 +12,7 @@ from world import (LAYER_PLAYER, LAYER_ROAD, LAYER_TRAFFIC, RESOURCES, SCENES, S
                    camera, comp, env, mask, mat, obj, rend, road, rock, shape, start_points, sun, tree, write_json)
 
 from level_hud import session_roots  # noqa: E402  the HUD's generator: roots "Main" and "Canvas" of a driving level
+from roads import road_map  # noqa: E402  the road data the HUD's map draws
 
 PLAYER_MASK = mask(LAYER_PLAYER)
 
@@ -268,7 +269,8 @@ def gas_station_prefab():
         obj('Post', [0, 2.5, 0], comps=[shape('cylinder', radius=0.12, height=5, segments=8), rend(TM['metal']),
                                         box_collider([0.24, 5, 0.24])]),
         box('Board', [0, 5.3, 0], [0.3, 1.6, 2.2], TM['stripe'])]))
-    root = obj(name, children=kids)
+    # the map shows every station as a yellow dot
+    root = obj(name, comps=[{'type': 'MinimapMarker', 'fields': {'kind': 0, 'color': [1, 0.8, 0.15, 1]}}], children=kids)
     write_json(os.path.join(RESOURCES, 'World', name + '.json'), {'objects': [root]})
     return 'World/' + name
 
@@ -612,7 +614,7 @@ def town_world():
 # ---------------------------------------------------------------------------------------------
 
 def write_level(name, roots):
-    write_json(os.path.join(SCENES, name + '.json'), {'objects': roots})
+    write_json(os.path.join(SCENES, name + '.json'), {'objects': roots + [road_map(roots)]})
 
 
 def main():

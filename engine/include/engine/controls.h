@@ -18,7 +18,7 @@ namespace eng {
 
 /// The actions. Their names (Controls::Name) are what tools and the console use:
 /// steer throttle brake handbrake horn highbeam indicator_left indicator_right hazard camera pause
-/// reset gear shift_up shift_down menu_up menu_down menu_left menu_right menu_confirm menu_back.
+/// reset gear shift_up shift_down map menu_up menu_down menu_left menu_right menu_confirm menu_back.
 enum class Action : uint8_t {
   Steer,           // -1 (full left) .. 1 (full right)
   Throttle,        // 0..1
@@ -35,6 +35,7 @@ enum class Action : uint8_t {
   Gear,            // a press switches between drive and reverse (the D / R button)
   ShiftUp,         // manual gearbox: a press shifts up
   ShiftDown,       // and down
+  Map,             // a press shows or hides the level's map
   MenuUp, MenuDown, MenuLeft, MenuRight, MenuConfirm, MenuBack,
   Count
 };
