@@ -58,6 +58,9 @@ public:
   double FrameCap() const;
   void SetFrameCap(double fps);
 
+  /// Whether the platform reported an accelerometer when the window opened.
+  bool HasAccelerometer() const;
+
   bool Fullscreen() const;
   void SetFullscreen(bool on);
   /// Also on F11 and Alt+Enter, which the game then does not see.

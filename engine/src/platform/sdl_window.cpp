@@ -336,6 +336,8 @@ bool Window::VsyncActive() const { return impl_->vsync; }
 double Window::FrameCap() const { return impl_->frameCap; }
 void Window::SetFrameCap(double fps) { impl_->frameCap = std::max(0.0, fps); }
 
+bool Window::HasAccelerometer() const { return impl_->accelerometer != nullptr; }
+
 bool Window::Fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
 void Window::SetFullscreen(bool on) {
