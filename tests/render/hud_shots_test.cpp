@@ -51,7 +51,7 @@ protected:
     // The world behind moves a little between drivers (shadows, fog); a lost control, number or
     // read-out changes a patch.
     rendertest::ExpectMatchesGolden(actual, "hud/" + name, "hud-shots",
-                                    {.mean = 2.5, .offLevel = 24, .offPixels = kWidth * kHeight / 100});
+                                    {.mean = 1.5, .offLevel = 24, .offPixels = kWidth * kHeight / 400});
   }
 };
 

@@ -196,7 +196,8 @@ def instruments():
     # the fill inside is the tinted image, which pulses on its own while the tank is low.
     fuel = obj("Fuel", [box((0.5, 0), (300, 40), (0, 226)), image([0.06, 0.07, 0.09, 0.8], 12, raycast=False)],
                [label("FUEL", 16, WHITE, True, name="Caption", rect=box((0, 0.5), (56, 32), (34, 0))),
-                obj("Track", [box((0, 0), (-80, -16), (34, 0), anchor_max=(1, 1)), image([0.2, 0.21, 0.24, 1], 6, raycast=False)],
+                label("", 16, WHITE, True, name="Percent", rect=box((1, 0.5), (52, 32), (-30, 0))),
+                obj("Track", [box((0, 0), (-134, -16), (7, 0), anchor_max=(1, 1)), image([0.2, 0.21, 0.24, 1], 6, raycast=False)],
                     [obj("Bar", [box((0, 0), (0, 0), pivot=(0, 0.5), anchor_max=(1, 1))],
                          [obj("Fill", [fill(), image([0.3, 0.85, 0.35, 1], 6, raycast=False)])])])])
     refuel = button("BtnRefuel", (0.5, 0), (96, 56), (-210, 226), "+FUEL", [call(MAIN, GC, "OnBtnRefuel")],
@@ -369,6 +370,7 @@ def main_object():
         "popup": f"{C}/Popup", "cameraTPSFreeHelp": f"{C}/CameraHelp", "playersCountText": f"{C}/PlayersCount",
         "selectControlGui": f"{C}/SelectControls",
         "gasIndicator": f"{C}/Instruments/Fuel/Track/Bar", "gasLevel": f"{C}/Instruments/Fuel/Track/Bar/Fill",
+        "gasText": f"{C}/Instruments/Fuel/Percent",
         "refuelWithCansDialog": f"{C}/CansDialog", "noConnectionDialog": f"{C}/NoConnection", "noVideoDialog": f"{C}/NoVideo",
         "helpWhenFuelEnded": f"{C}/FuelHelp",
     }
