@@ -61,9 +61,10 @@ void TouchControls::OnFrame() {
   const eng::DeviceMask keysAndPad = eng::DeviceBit(eng::Device::Keyboard) | eng::DeviceBit(eng::Device::Gamepad);
   for (eng::Action a : {eng::Action::Steer, eng::Action::Throttle, eng::Action::Brake})
     f.keyDriving = f.keyDriving || std::fabs(controls.Value(in, a, keysAndPad)) > 0.05f;
-  // Real seconds: the fade and the count go on while the game is paused or slowed.
-  const float dt = World().Time().unscaledDeltaTime;
-  Apply(rule_.Update(f, dt), dt);
+  // The count is of game time, so walking the pause menu with the arrow keys drives nothing; the
+  // fade runs in real seconds, so it finishes under the pause too.
+  const eng::FrameTime& time = World().Time();
+  Apply(rule_.Update(f, time.deltaTime), time.unscaledDeltaTime);
 }
 
 void TouchControls::Apply(bool shown, float dt) {

@@ -20,7 +20,7 @@ public:
     bool keyDriving = false;  // keys or a gamepad steer, accelerate or brake
   };
 
-  /// Takes one frame of `dt` real seconds; answers whether the controls are to show.
+  /// Takes one frame of `dt` seconds of game time; answers whether the controls are to show.
   bool Update(const Frame& f, float dt);
   /// The player picked a control type: the controls show, and the count of key driving restarts.
   void Reveal();
