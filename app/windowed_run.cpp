@@ -7,6 +7,7 @@
 #include "engine/adverts.h"
 #include "engine/audio.h"
 #include "engine/audio_backend.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/settings_store.h"
@@ -35,6 +36,8 @@ std::unique_ptr<eng::Window> OpenGameWindow(std::string& error) {
 
 GameHost::PlatformSetUp WindowPlatform(eng::Window& window) {
   return [&window](eng::Runtime& rt) {
+    // Known before the first scene: the control dialog's default steering depends on it.
+    rt.Single<eng::Input>().SetAccelerometerPresent(window.HasAccelerometer());
     eng::GlRendererConfig gl;
     gl.loadProc = window.GlProcLoader();
     gl.drawableSize = [&window] {

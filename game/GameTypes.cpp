@@ -18,6 +18,7 @@
 #include "flow/GuiController3.h"
 #include "flow/MenuControllers.h"
 #include "flow/SceneFlow.h"
+#include "flow/TouchControls.h"
 #include "garage/GarageLobby.h"
 #include "missions/Mission.h"
 #include "vehicle/AIDriver.h"
@@ -222,6 +223,7 @@ void RegisterGameTypes() {
   eng::RegisterType<GarageLobby>();
   eng::RegisterType<GameController3>();
   eng::RegisterType<GuiController3>();
+  eng::RegisterType<TouchControls>();
   eng::RegisterType<ToggleHands>();
   eng::RegisterType<hands>();
   eng::RegisterType<Mission>();

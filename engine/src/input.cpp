@@ -111,6 +111,7 @@ void Input::UpdateMouseTouch() {
 }
 
 void Input::SetTouch(const Touch& t) {
+  touchScreenSeen_ = true;
   const size_t first = mouseTouch_ ? 1 : 0;
   auto it = std::find_if(touches_.begin() + static_cast<std::ptrdiff_t>(first), touches_.end(),
                          [&](const Touch& x) { return x.fingerId == t.fingerId; });

@@ -21,6 +21,7 @@
 #include "engine/web_request.h"
 #include "flow/GuiController3.h"
 #include "flow/SessionParts.h"
+#include "flow/TouchControls.h"
 #include "missions/Mission.h"
 #include "vehicle/CarController.h"
 #include "vehicle/VehicleCamera.h"
@@ -316,6 +317,8 @@ void GameController3::SetManualTransmission(bool manualTransmission) {
 void GameController3::SetControlType(int32_t controlType) {
   if (controlType < 0 || controlType > 2) return;
   VehicleSettings::Instance().SetControlType(controlType);
+  // A choice of on-screen steering is a wish to see the touch controls, whatever the device.
+  if (TouchControls* touch = World().FindFirst<TouchControls>()) touch->Reveal();
 }
 
 void GameController3::OnFreightMissionComplete() {

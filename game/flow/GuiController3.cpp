@@ -38,6 +38,7 @@ void GuiController3::Describe(eng::TypeBuilder<GuiController3>& t) {
   t.Field("playersCountText", &GuiController3::playersCountText);
   t.Field("selectControlGui", &GuiController3::selectControlGui);
   t.Field("gasIndicator", &GuiController3::gasIndicator).Field("gasLevel", &GuiController3::gasLevel);
+  t.Field("gasText", &GuiController3::gasText);
   t.Field("refuelWithCansDialog", &GuiController3::refuelWithCansDialog);
   t.Field("noConnectionDialog", &GuiController3::noConnectionDialog);
   t.Field("noVideoDialog", &GuiController3::noVideoDialog);
@@ -86,6 +87,10 @@ void GuiController3::OnGuiPass() {
       }
   }
   if (eng::ui::Text* count = playersCountText.get()) count->text.clear();
+  if (eng::ui::Text* fuel = gasText.get()) {
+    eng::SceneObject* playerCar = session ? session->GetPlayerCar() : nullptr;
+    fuel->text = playerCar ? session::FuelText(*playerCar) : std::string();
+  }
 }
 
 // ---- ToggleHands --------------------------------------------------------------------------------

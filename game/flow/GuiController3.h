@@ -29,6 +29,7 @@ public:
   eng::Ref<eng::SceneObject> selectControlGui;
   eng::Ref<eng::SceneObject> gasIndicator;  // the fuel bar: its x scale shows the level
   eng::Ref<eng::ui::Image> gasLevel;
+  eng::Ref<eng::ui::Text> gasText;  // the level as "87%" beside the bar, optional
   eng::Ref<eng::SceneObject> refuelWithCansDialog, noConnectionDialog, noVideoDialog, helpWhenFuelEnded;
 
   eng::Ref<GameController3> gameController;

@@ -1,6 +1,9 @@
 // The session's calls into the car's fuel tank, horn and siren.
 #include "flow/SessionParts.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "vehicle/Gasoline.h"
 #include "vehicle/HornSiren.h"
 
@@ -8,6 +11,13 @@ namespace session {
 
 void ShowFuelOn(eng::SceneObject& car, eng::SceneObject* bar, eng::ui::Image* levelImage, eng::SceneObject* help) {
   if (Gasoline* tank = car.Get<Gasoline>()) tank->SetGauge(bar, levelImage, help);
+}
+
+std::string FuelText(eng::SceneObject& car) {
+  const Gasoline* tank = car.Get<Gasoline>();
+  if (!tank || !tank->Enabled()) return {};
+  const float level = std::clamp(tank->gasoline, 0.0f, Gasoline::kFull);
+  return std::to_string(static_cast<int>(std::lround(level))) + "%";
 }
 
 void EnableFuelTank(eng::SceneObject& car, bool enabled) {

@@ -15,6 +15,9 @@ namespace session {
 /// The car's fuel tank shows its level on the HUD's bar and level image and its empty-tank help
 /// there (any may be null); nothing when it has no tank.
 void ShowFuelOn(eng::SceneObject& car, eng::SceneObject* bar, eng::ui::Image* levelImage, eng::SceneObject* help);
+/// The read-out beside the fuel bar, "87%": the tank's level (0..100) to the nearest unit; empty when the
+/// car has no tank or its tank is off (fuel does not count in the level).
+std::string FuelText(eng::SceneObject& car);
 /// Enables or disables the car's fuel tank (on its root object); nothing when it has none.
 void EnableFuelTank(eng::SceneObject& car, bool enabled);
 /// reward: +20 clamped to 100 (a watched advert); else a full tank (a mission's prize). Then the

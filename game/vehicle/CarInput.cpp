@@ -10,9 +10,10 @@ using eng::Action;
 
 eng::DeviceMask CarInput::Devices(const VehicleSettings& settings) {
   eng::DeviceMask devices = eng::DeviceBit(eng::Device::Keyboard) | eng::DeviceBit(eng::Device::Gamepad);
-  if (settings.controllerType != VehicleSettings::ControllerType::Mobile) return devices;
-  // On a phone the pedals are on screen and the steering is the one the player chose; the keys
-  // and a gamepad still count, for the desktop build.
+  const bool mobile = settings.controllerType == VehicleSettings::ControllerType::Mobile;
+  if (!mobile && settings.screenControlsHidden) return devices;
+  // On a phone, or while the HUD shows its touch controls, the pedals are on screen and the
+  // steering is the one the player chose; the keys and a gamepad still count.
   devices |= eng::DeviceBit(eng::Device::ScreenButtons);
   if (settings.useTiltSteering) devices |= eng::DeviceBit(eng::Device::Tilt);
   else if (settings.useWheelSteering) devices |= eng::DeviceBit(eng::Device::ScreenWheel);

@@ -12,7 +12,7 @@ class CarController;
 
 /// Reads the player's controls into one car each fixed step, by the shared settings' controller
 /// type: the keys and the gamepad always, the on-screen controls and the steering they pick under
-/// Mobile, nothing under Custom. Held by the car's controller.
+/// Mobile or while the HUD shows them, nothing under Custom. Held by the car's controller.
 class CarInput {
 public:
   /// Moves the car's steerInput, gasInput, brakeInput and handbrakeInput towards what the

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/EConstants.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
 #include "engine/runtime.h"
@@ -50,9 +51,17 @@ void SessionSettingsSink::Describe(eng::TypeBuilder<SessionSettingsSink>& t) {
   t.Method("SetCarDamage", &SessionSettingsSink::SetCarDamage);
 }
 
+int32_t ToggleControls::DefaultControlType(bool hasAccelerometer) {
+  return static_cast<int32_t>(hasAccelerometer ? ControlTypeEnum::Accelerometr : ControlTypeEnum::Arrows);
+}
+
+int32_t ToggleControls::StoredControlType(bool hasAccelerometer) {
+  const int32_t stored = eng::services::Store().GetInt(EConstants::CONTROL_TYPE_PREF, DefaultControlType(hasAccelerometer));
+  return std::clamp(stored, 0, 2);
+}
+
 void ToggleControls::OnSetUp() {
-  int32_t stored = eng::services::Store().GetInt(EConstants::CONTROL_TYPE_PREF, 0);
-  ControlType = std::clamp(stored, 0, 2);
+  ControlType = StoredControlType(World().Single<eng::Input>().HasAccelerometer());
   SetToggle(ControlType == 0 ? toggleGSensor : ControlType == 1 ? toggleArrows : toggleWheel, true);
 }
 

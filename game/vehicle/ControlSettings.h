@@ -31,7 +31,8 @@ public:
 };
 
 /// Shows the stored "ControlType" on three toggles at set-up; OnBtnOkSelectedControls stores and
-/// hands over the choice.
+/// hands over the choice. With nothing stored, a device with an accelerometer starts on tilt and
+/// one without (a desktop) on the arrow buttons, which a mouse can press.
 class ToggleControls : public eng::Component {
   ENG_TYPE(ToggleControls, eng::Component)
 public:
@@ -41,6 +42,10 @@ public:
   void SelectTilt(bool on) { if (on) ControlType = 0; }
   void SelectArrows(bool on) { if (on) ControlType = 1; }
   void SelectWheel(bool on) { if (on) ControlType = 2; }
+  /// The choice a player who never picked one starts with: 0 (tilt) with an accelerometer, else 1.
+  static int32_t DefaultControlType(bool hasAccelerometer);
+  /// The stored choice clamped to 0..2, or the default above when none is stored.
+  static int32_t StoredControlType(bool hasAccelerometer);
   void OnSetUp() override;
   /// Clamps ControlType to 0..2, stores it and calls the sink's SetControlType.
   void OnBtnOkSelectedControls();

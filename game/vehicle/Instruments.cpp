@@ -32,6 +32,8 @@ std::string RpmText(float rpm) {
   return std::string(buf, r.ptr) + " rpm";
 }
 
+std::string SpeedReadout(float kmh) { return SpeedText(kmh, 1) + " km/h"; }
+
 std::string SpeedText(float speed, float multiplier) {
   const double v = std::trunc(static_cast<double>(speed) * static_cast<double>(multiplier));
   // Truncated into the 32-bit range first, as the read-out is an integer; NaN reads as 0.
@@ -95,6 +97,7 @@ void Speedometr::Describe(eng::TypeBuilder<Speedometr>& t) {
   t.Field("currentSpeed", &Speedometr::currentSpeed).Field("topSpeed", &Speedometr::topSpeed);
   t.Field("minAnglePointer", &Speedometr::minAnglePointer).Field("maxAnglePointer", &Speedometr::maxAnglePointer);
   t.Field("image", &Speedometr::image).Field("frameCounter", &Speedometr::frameCounter);
+  t.Field("readout", &Speedometr::readout);
 }
 
 void Speedometr::OnStart() {
@@ -126,6 +129,7 @@ void Speedometr::OnFrame() {
   if (eng::SceneObject* needle = image.get())
     gauge::TurnNeedle(*needle, gauge::NeedleAngle(currentSpeed, topSpeed, static_cast<float>(minAnglePointer),
                                                   static_cast<float>(maxAnglePointer)));
+  if (eng::ui::Text* text = readout.get()) text->text = gauge::SpeedReadout(currentSpeed);
 }
 
 // ---- Tachometr ------------------------------------------------------------------------------------

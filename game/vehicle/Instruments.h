@@ -22,6 +22,8 @@ void TurnNeedle(eng::SceneObject& needle, float angle);
 std::string RpmText(float rpm);
 /// The decimal text of |trunc(speed × multiplier)|: no sign, no fraction, never rounded up.
 std::string SpeedText(float speed, float multiplier);
+/// The digital speed read-out beside a needle, "87 km/h": the speed in km/h as SpeedText gives it.
+std::string SpeedReadout(float kmh);
 
 }  // namespace gauge
 
@@ -63,6 +65,8 @@ public:
   int32_t maxAnglePointer = 180;
   /// The needle; its own object unless the scene names another.
   eng::Ref<eng::SceneObject> image;
+  /// A digital read-out of currentSpeed (SpeedReadout), written with the needle; optional.
+  eng::Ref<eng::ui::Text> readout;
   int32_t frameCounter = 0;  // frames since the last measurement
 
   /// The car being measured; null until the session has one.

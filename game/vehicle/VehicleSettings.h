@@ -14,7 +14,7 @@ public:
 
   /// What the on-screen controls hold this frame. The HUD's pedal buttons (OnScreenPedals) and the
   /// on-screen steering wheel write it; it is the controls' on-screen device (eng::Controls), which
-  /// the player's car listens to under the Mobile controller type.
+  /// the player's car listens to under the Mobile controller type and while the controls show.
   struct ScreenInput {
     bool gas = false, brake = false, left = false, right = false, handbrake = false;
     float wheel = 0;  // the steering wheel's value, -1 (full left) .. 1 (full right)
@@ -29,6 +29,10 @@ public:
   /// flags above (keys and gamepad still heard, for the desktop build). Custom: nothing is read;
   /// code sets the car's inputs.
   ControllerType controllerType = ControllerType::Keyboard;
+  /// Set while the HUD has faded its touch controls out (after a while of driving by keys or a
+  /// gamepad). While they are on screen they count under Keyboard too, however the level was
+  /// entered: a control the player can see answers when pressed.
+  bool screenControlsHidden = false;
   /// The handling every car takes on (Custom: each car keeps its own authored tuning).
   BehaviorType behaviorType = BehaviorType::SemiArcade;
   ScreenInput screenInput;

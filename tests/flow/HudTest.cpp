@@ -372,3 +372,29 @@ TEST_P(CatalogueCarTest, CarriesWhatTheSessionReaches) {
 INSTANTIATE_TEST_SUITE_P(Hud, CatalogueCarTest, ::testing::Values("comet", "breeze", "ranger"));
 
 }  // namespace
+
+namespace {
+
+TEST_F(HudTest, FuelBarReadsTheTanksLevelInPercent) {
+  Open();
+  eng::SceneObject* car = World().FindWithTag("Player");
+  ASSERT_NE(car, nullptr);
+  Gasoline* tank = car->Get<Gasoline>();
+  ASSERT_NE(tank, nullptr);
+  const eng::ui::Text* percent = At("/Canvas/Instruments/Fuel/Percent").Get<eng::ui::Text>();
+  ASSERT_NE(percent, nullptr);
+  const struct {
+    float level;
+    bool counts;  // the level's fuel counts (the tank is on)
+    const char* text;
+  } cases[] = {{37.6f, true, "38%"}, {99.8f, true, "100%"}, {0.2f, true, "0%"}, {50, false, ""}};
+  for (const auto& c : cases) {
+    tank->SetEnabled(c.counts);
+    tank->gasoline = c.level;
+    tank->spend = false;
+    Run("step 1");
+    EXPECT_EQ(percent->text, c.text) << c.level;
+  }
+}
+
+}  // namespace

@@ -50,12 +50,17 @@ const View kViews[] = {
     {"Level1", "Level1", {}, "/Canvas/SelectControls", 7, "/Canvas/Controls"},
     {"Level2", "Level2", {}, "/Canvas/SelectControls", 7, "/Canvas/Controls"},
     {"Level3", "Level3", {}, "/Canvas/SelectControls", 7, "/Canvas/Controls"},
-    // Driving, the car come to rest (so the reset button shows): wheel, arrows, pedals, horn,
-    // refuel, pause, reset, camera and the four lamp buttons.
-    {"Level1Driving", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 15, ""},
+    // Driving, the car come to rest (so the reset button shows): the chosen steering (the arrow
+    // buttons, where no accelerometer is), pedals, horn, refuel, pause, reset, camera and the four
+    // lamp buttons, and the map button.
+    {"Level1Driving", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 14, ""},
+    // The steering wheel in place of the two arrows.
+    {"Level1WheelSteering", "Level1",
+     {"step 1", "click /Canvas/SelectControls/Box/WheelToggle", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 13,
+     ""},
     // The manual gearbox adds the drive and reverse halves.
     {"Level1ManualGearbox", "Level1",
-     {"step 1", "click /Canvas/SelectControls/Box/Manual", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 17, ""},
+     {"step 1", "click /Canvas/SelectControls/Box/Manual", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 16, ""},
     {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 4,
      "/Canvas/Controls"},
     // A message across the top, closed by a tap on it.

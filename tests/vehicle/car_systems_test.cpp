@@ -247,12 +247,19 @@ INSTANTIATE_TEST_SUITE_P(
                      in.SetKey(eng::Key::D, true);
                    },
                    1, true},
-        DeviceCase{"KeyboardIgnoresTheScreen", Controller::Keyboard, false, false,
-                   [](eng::Input&, OnScreenPedals& p, VehicleSettings&) {
+        DeviceCase{"KeyboardIgnoresTheScreenWhileItsControlsAreHidden", Controller::Keyboard, false, false,
+                   [](eng::Input&, OnScreenPedals& p, VehicleSettings& s) {
+                     s.screenControlsHidden = true;
                      p.OnGasDown();
                      p.OnLeftDown();
                    },
                    0, false},
+        DeviceCase{"KeyboardHearsTheScreenWhileItsControlsShow", Controller::Keyboard, false, false,
+                   [](eng::Input&, OnScreenPedals& p, VehicleSettings&) {
+                     p.OnGasDown();
+                     p.OnLeftDown();
+                   },
+                   -1, true},
         DeviceCase{"Gamepad", Controller::Keyboard, false, false,
                    [](eng::Input& in, OnScreenPedals&, VehicleSettings&) {
                      in.SetPadConnected(0, true);

@@ -8,6 +8,7 @@
 #include "GameTypes.h"
 #include "core/EConstants.h"
 #include "engine/clock.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/services.h"
@@ -54,14 +55,19 @@ protected:
 };
 
 TEST_F(ControlSettingsTest, StoredControlTypeShowsItsToggleAndIsStoredClampedOnConfirm) {
+  // Without a stored choice a phone (an accelerometer) starts on tilt and a desktop on the arrow
+  // buttons; a stored choice, tilt included, stays whatever the device.
   struct Case {
+    bool accelerometer;
     bool stored;
     int32_t value;
     int shown;  // 0 tilt, 1 arrows, 2 wheel
     int32_t confirmed;
-  } cases[] = {{false, 0, 0, 0}, {true, -3, 0, 0}, {true, 0, 0, 0}, {true, 1, 1, 1}, {true, 2, 2, 2}, {true, 7, 2, 2}};
+  } cases[] = {{true, false, 0, 0, 0}, {false, false, 0, 1, 1}, {false, true, -3, 0, 0}, {false, true, 0, 0, 0},
+               {true, true, 1, 1, 1},  {false, true, 2, 2, 2},  {true, true, 7, 2, 2}};
   for (const Case& c : cases) {
     store.Clear();
+    rt_->Single<eng::Input>().SetAccelerometerPresent(c.accelerometer);
     if (c.stored) store.SetInt(EConstants::CONTROL_TYPE_PREF, c.value);
     eng::ui::Toggle* toggles[] = {&NewToggle("G"), &NewToggle("A"), &NewToggle("W")};
     RecordingSink& sink = rt_->CreateObject("Session").Add<RecordingSink>();
@@ -72,7 +78,7 @@ TEST_F(ControlSettingsTest, StoredControlTypeShowsItsToggleAndIsStoredClampedOnC
     tc.toggleArrows = &toggles[1]->Owner();
     tc.toggleWheel = &toggles[2]->Owner();
     dialog.SetActive(true);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(toggles[i]->isOn, i == c.shown) << "stored " << c.value << " toggle " << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(toggles[i]->isOn, i == c.shown) << "accelerometer " << c.accelerometer << " stored " << c.stored << " " << c.value << " toggle " << i;
     tc.OnBtnOkSelectedControls();
     EXPECT_EQ(store.GetInt(EConstants::CONTROL_TYPE_PREF, -99), c.confirmed);
     EXPECT_EQ(sink.calls, std::vector<std::string>{"ControlType " + std::to_string(c.confirmed)});

@@ -47,6 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedTextCase{"NotANumber", std::nanf(""), 1, "0"}),
     CaseName());
 
+TEST(SpeedReadout, IsTheTruncatedSpeedInKilometresPerHour) {
+  const struct {
+    float kmh;
+    const char* text;
+  } cases[] = {{0, "0 km/h"}, {87.9f, "87 km/h"}, {-12.7f, "12 km/h"}, {250, "250 km/h"}};
+  for (const auto& c : cases) EXPECT_EQ(gauge::SpeedReadout(c.kmh), c.text) << c.kmh;
+}
+
 struct RpmTextCase {
   const char* name;
   float rpm;

@@ -12,6 +12,7 @@
 # and the session spawns that car in its own start, which runs first for the earlier root.
 
 import json
+import math
 import os
 import struct
 import zlib
@@ -142,25 +143,64 @@ def driving_controls():
                  obj("Reverse", [box((0.5, 0), (96, 98), (0, 49)), image(half, 16),
                                  {"type": "Button", "fields": {"onClick": [call(MAIN, GC, "OnBtnChangeGear", -1)]}}],
                      [label("R", 30)])], active=False)
-    return obj("Controls", [fill()], [wheel, left, right, brake, gas, horn, gears])
+    return obj("Controls", [fill()] + touch_controls_fade(), [wheel, left, right, brake, gas, horn, gears])
+
+
+def touch_controls_fade():
+    """The touch controls fade in on a touch or a click and out after a while of key or gamepad
+    driving (always shown on a phone); only the chosen steering control shows."""
+    P = f"{CANVAS}/Controls"
+    return [{"type": "CanvasGroup"},
+            {"type": "TouchControls", "fields": {"wheel": f"{P}/Wheel", "steerLeft": f"{P}/SteerLeft",
+                                                 "steerRight": f"{P}/SteerRight"}}]
+
+
+SPEED_TOP = 200          # km/h at the needle's end stop
+SPEED_ANGLES = (-120, 120)  # the needle's angles at 0 and at SPEED_TOP, degrees clockwise from up
+
+
+def speed_angle(kmh):
+    return SPEED_ANGLES[0] + (SPEED_ANGLES[1] - SPEED_ANGLES[0]) * kmh / SPEED_TOP
+
+
+def speed_scale():
+    """The dial's scale: a tick every 20 km/h, longer and numbered every 40, on the needle's own
+    sweep; the numbers stand upright."""
+    marks = []
+    for kmh in range(0, SPEED_TOP + 1, 20):
+        a = math.radians(speed_angle(kmh))
+        major = kmh % 40 == 0
+        r, length, width = (78, 12, 3) if major else (80, 7, 2)
+        at = (round(r * math.sin(a), 2), round(r * math.cos(a), 2))
+        tick = obj(f"Tick{kmh}", [box((0.5, 0.5), (width, length), at), image([0.85, 0.87, 0.9, 1], 1, raycast=False)])
+        tick["euler"] = [0, 0, 0.0 - speed_angle(kmh)]
+        marks.append(tick)
+        if major:
+            n = (round(60 * math.sin(a), 2), round(60 * math.cos(a), 2))
+            marks.append(label(str(kmh), 16, [0.85, 0.87, 0.9, 1], True, name=f"Number{kmh}", rect=box((0.5, 0.5), (40, 20), n)))
+    return marks
 
 
 def instruments():
-    # The speedometer's needle points up from the dial's centre; Speedometr turns it.
-    dial = obj("Speedometer", [box((0.5, 0), (176, 176), (0, 100)), image([0.06, 0.07, 0.09, 0.85], 88, raycast=False)],
-               [obj("Face", [box((0.5, 0.5), (156, 156)), image([0.16, 0.17, 0.2, 1], 78, raycast=False)]),
-                label("km/h", 16, [0.8, 0.82, 0.86, 1], False, name="Unit", rect=box((0.5, 0), (80, 24), (0, 34))),
-                obj("Needle", [box((0.5, 0.5), (6, 66), (0, 0), pivot=(0.5, 0)), image(ACCENT, 3, raycast=False),
-                               {"type": "Speedometr", "fields": {"topSpeed": 200, "minAnglePointer": -120, "maxAnglePointer": 120}}]),
+    # The speedometer's needle points up from the dial's centre; Speedometr turns it and writes
+    # the digital read-out in the gap below the sweep.
+    readout = f"{CANVAS}/Instruments/Speedometer/Readout"
+    dial = obj("Speedometer", [box((0.5, 0), (192, 192), (0, 100)), image([0.06, 0.07, 0.09, 0.85], 96, raycast=False)],
+               [obj("Face", [box((0.5, 0.5), (174, 174)), image([0.16, 0.17, 0.2, 1], 87, raycast=False)])] + speed_scale() +
+               [label("0 km/h", 20, WHITE, True, name="Readout", rect=box((0.5, 0.5), (120, 26), (0, -50))),
+                obj("Needle", [box((0.5, 0.5), (6, 70), (0, 0), pivot=(0.5, 0)), image(ACCENT, 3, raycast=False),
+                               {"type": "Speedometr", "fields": {"topSpeed": SPEED_TOP, "minAnglePointer": SPEED_ANGLES[0],
+                                                                 "maxAnglePointer": SPEED_ANGLES[1], "readout": readout}}]),
                 obj("Pin", [box((0.5, 0.5), (18, 18)), image(ACCENT, 9, raycast=False)])])
     # The fuel bar: its x scale shows the level (pivot at its left end, so it shrinks towards it);
     # the fill inside is the tinted image, which pulses on its own while the tank is low.
-    fuel = obj("Fuel", [box((0.5, 0), (300, 40), (0, 218)), image([0.06, 0.07, 0.09, 0.8], 12, raycast=False)],
+    fuel = obj("Fuel", [box((0.5, 0), (300, 40), (0, 226)), image([0.06, 0.07, 0.09, 0.8], 12, raycast=False)],
                [label("FUEL", 16, WHITE, True, name="Caption", rect=box((0, 0.5), (56, 32), (34, 0))),
-                obj("Track", [box((0, 0), (-80, -16), (34, 0), anchor_max=(1, 1)), image([0.2, 0.21, 0.24, 1], 6, raycast=False)],
+                label("", 16, WHITE, True, name="Percent", rect=box((1, 0.5), (52, 32), (-30, 0))),
+                obj("Track", [box((0, 0), (-134, -16), (7, 0), anchor_max=(1, 1)), image([0.2, 0.21, 0.24, 1], 6, raycast=False)],
                     [obj("Bar", [box((0, 0), (0, 0), pivot=(0, 0.5), anchor_max=(1, 1))],
                          [obj("Fill", [fill(), image([0.3, 0.85, 0.35, 1], 6, raycast=False)])])])])
-    refuel = button("BtnRefuel", (0.5, 0), (96, 56), (-210, 218), "+FUEL", [call(MAIN, GC, "OnBtnRefuel")],
+    refuel = button("BtnRefuel", (0.5, 0), (96, 56), (-210, 226), "+FUEL", [call(MAIN, GC, "OnBtnRefuel")],
                     color=[0.12, 0.32, 0.16, 0.85], caption_size=18)
     return obj("Instruments", [fill()], [dial, fuel, refuel])
 
@@ -343,6 +383,7 @@ def main_object():
         "popup": f"{C}/Popup", "cameraTPSFreeHelp": f"{C}/CameraHelp", "playersCountText": f"{C}/PlayersCount",
         "selectControlGui": f"{C}/SelectControls",
         "gasIndicator": f"{C}/Instruments/Fuel/Track/Bar", "gasLevel": f"{C}/Instruments/Fuel/Track/Bar/Fill",
+        "gasText": f"{C}/Instruments/Fuel/Percent",
         "refuelWithCansDialog": f"{C}/CansDialog", "noConnectionDialog": f"{C}/NoConnection", "noVideoDialog": f"{C}/NoVideo",
         "helpWhenFuelEnded": f"{C}/FuelHelp",
     }

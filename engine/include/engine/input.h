@@ -100,7 +100,13 @@ public:
   void SetPadButton(int pad, PadButton b, bool down);
   void SetPadAxis(int pad, PadAxis a, float value);
   void SetAcceleration(Vec3 a) { acceleration_ = a; hasAccelerometer_ = true; }
+  /// Whether the device has an accelerometer: set by the platform when it opens one (before the
+  /// first scene, so start-up choices can depend on it) and by any reading. Headless: none.
   bool HasAccelerometer() const { return hasAccelerometer_; }
+  void SetAccelerometerPresent(bool present) { hasAccelerometer_ = present; }
+  /// Whether a real touch screen has reported a finger since the input was made (the mouse
+  /// standing in as finger 0 does not count): the game is then held in the hand.
+  bool TouchScreenSeen() const { return touchScreenSeen_; }
   void AddTypedText(const std::string& utf8) { typed_ += utf8; }
   void SetScreenSize(Vec2 size) { screen_ = size; }
   /// Whether the mouse stands in as finger 0 (on by default; a device with touch turns it off).
@@ -137,6 +143,7 @@ private:
   Pad pads_[kPads];
   Vec3 acceleration_{0, -1, 0};
   bool hasAccelerometer_ = false;
+  bool touchScreenSeen_ = false;
   std::string typed_;
   Vec2 screen_{1280, 720};
   std::vector<RumbleRequest> rumbles_;

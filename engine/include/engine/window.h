@@ -87,6 +87,8 @@ public:
 
   /// The resolution of the display the window is on (its desktop mode), in pixels.
   PixelSize DisplaySize() const;
+  /// Whether the platform reported an accelerometer when the window opened.
+  bool HasAccelerometer() const;
 
   bool Fullscreen() const;
   /// Full screen fills the display at its desktop resolution (no mode change); leaving it puts

@@ -360,6 +360,8 @@ PixelSize Window::DisplaySize() const {
   return {mode.w, mode.h};
 }
 
+bool Window::HasAccelerometer() const { return impl_->accelerometer != nullptr; }
+
 bool Window::Fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
 void Window::SetFullscreen(bool on) {
