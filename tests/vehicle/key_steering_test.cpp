@@ -1,6 +1,6 @@
-// How the car answers a tap of a steering key at cruising speeds, and how a gamepad stick maps to
-// steering: a tap nudges the car across a lane, a held key turns it, a small stick movement steers
-// finely.
+// How the car answers a tap of a steering key at cruising speeds: a short tap nudges it across a
+// lane, a held key turns it, on every handling preset. (The stick's response curve is a case table
+// in tests/engine/controls_test.cpp.)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
