@@ -17,9 +17,13 @@ constexpr const char* kNames[Controls::kActions] = {
     "indicator_right", "hazard", "camera", "pause", "reset", "gear", "shift_up", "shift_down",
     "map", "menu_up", "menu_down", "menu_left", "menu_right", "menu_confirm", "menu_back"};
 
-// Keyboard steering: a press turns the wheels in within about 0.3 s, letting go or steering the
-// other way brings them back faster so the car straightens before it swings.
-constexpr float kKeySteerRate = 3.5f, kKeySteerReturn = 6.0f;
+// Keyboard steering: a held key reaches full lock in 0.4 s, so a tap is a part of it; letting go
+// or steering the other way brings the wheels back in 0.2 s so the car straightens before it
+// swings.
+constexpr float kKeySteerRate = 2.5f, kKeySteerReturn = 5.0f;
+// The gamepad stick past its dead zone steers by this power of its travel: half way gives a
+// third of the lock, so small movements make fine corrections and the full lock is still there.
+constexpr float kStickSteerCurve = 1.6f;
 // Key pedals: pushed in about 0.17 s, released in 0.1 s.
 constexpr float kKeyPedalRate = 6.0f, kKeyPedalReturn = 10.0f;
 // Device tilt (degrees) that reads as rest, and that gives full steering.
@@ -80,9 +84,10 @@ Binding Binding::OnPadButton(PadButton button, float scale) {
   return Make(Kind::PadButton, Device::Gamepad, static_cast<uint16_t>(button), scale, false);
 }
 
-Binding Binding::OnPadAxis(PadAxis a, float deadZone, float scale) {
+Binding Binding::OnPadAxis(PadAxis a, float deadZone, float scale, float curve) {
   Binding b = Make(Kind::PadAxis, Device::Gamepad, static_cast<uint16_t>(a), scale, true);
   b.deadZone = deadZone;
+  b.curve = curve > 0 ? curve : 1;
   return b;
 }
 
@@ -109,7 +114,7 @@ ActionSetup Controls::Defaults(Action a) {
       s.analogFirst = true;
       // Analog bindings in the order they win: the stick, then tilt or the wheel.
       s.bindings = {Binding::OnKey(Key::Right), Binding::OnKey(Key::D), Binding::OnKey(Key::Left, -1),
-                    Binding::OnKey(Key::A, -1), Binding::OnPadAxis(PadAxis::LeftX, Input::kDeadZone),
+                    Binding::OnKey(Key::A, -1), Binding::OnPadAxis(PadAxis::LeftX, Input::kDeadZone, 1, kStickSteerCurve),
                     Binding::OnTilt(kTiltDeadZone, kTiltFullLock),
                     Binding::OnScreen(ScreenControl::Wheel, Device::ScreenWheel),
                     Binding::OnScreen(ScreenControl::Right, Device::ScreenArrows),
@@ -172,10 +177,11 @@ float Controls::BindingValue(const Input& in, const Binding& b) const {
     case Binding::Kind::PadButton: return in.GetPadButton(static_cast<PadButton>(b.code)) ? 1.0f : 0.0f;
     case Binding::Kind::PadAxis: {
       const float v = in.GetPadAxis(static_cast<PadAxis>(b.code));
-      if (!(b.deadZone > 0)) return v;
+      if (!(b.deadZone > 0) && b.curve == 1) return v;
       const float a = std::fabs(v);
       if (!(a > b.deadZone)) return 0;  // NaN reads as rest too
-      return std::copysign(std::min(1.0f, (a - b.deadZone) / (1.0f - b.deadZone)), v);
+      const float travel = std::min(1.0f, (a - b.deadZone) / (1.0f - b.deadZone));
+      return std::copysign(b.curve != 1 ? std::pow(travel, b.curve) : travel, v);
     }
     case Binding::Kind::Screen: {
       const float v = screen_ ? screen_(static_cast<ScreenControl>(b.code)) : 0.0f;

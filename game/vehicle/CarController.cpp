@@ -102,8 +102,11 @@ float CarController::Speed() const {
 }
 
 float CarController::SteerLimit(float speedKmh) const {
-  const float t = highSpeedSteerAt > 0 ? eng::Clamp01(std::fabs(speedKmh) / highSpeedSteerAt) : 1.0f;
-  return eng::Lerp(maxSteerAngle, highSpeedSteerAngle, t);
+  // The lateral acceleration a lock asks for grows with the square of the speed, so the lock
+  // falls off with it: maxSteerAngle at rest, half way to highSpeedSteerAngle at steerHalfSpeed.
+  if (!(steerHalfSpeed > 0)) return maxSteerAngle;
+  const float r = speedKmh / steerHalfSpeed;
+  return highSpeedSteerAngle + (maxSteerAngle - highSpeedSteerAngle) / (1 + r * r);
 }
 
 bool CarController::AutoReverse() const { return VehicleSettings::Instance().autoReverse; }
@@ -431,7 +434,7 @@ void CarController::Describe(eng::TypeBuilder<CarController>& t) {
   t.Field("upshiftRpm", &CarController::upshiftRpm).Field("downshiftRpm", &CarController::downshiftRpm);
   t.Field("automaticGearbox", &CarController::automaticGearbox).Field("maxSpeed", &CarController::maxSpeed);
   t.Field("maxReverseSpeed", &CarController::maxReverseSpeed).Field("maxSteerAngle", &CarController::maxSteerAngle);
-  t.Field("highSpeedSteerAngle", &CarController::highSpeedSteerAngle).Field("highSpeedSteerAt", &CarController::highSpeedSteerAt);
+  t.Field("highSpeedSteerAngle", &CarController::highSpeedSteerAngle).Field("steerHalfSpeed", &CarController::steerHalfSpeed);
   t.Field("steerSpeed", &CarController::steerSpeed).Field("brakeForce", &CarController::brakeForce);
   t.Field("steeringWheelLock", &CarController::steeringWheelLock);
   t.Field("frontBrakeShare", &CarController::frontBrakeShare).Field("handbrakeForce", &CarController::handbrakeForce);

@@ -45,8 +45,11 @@ public:
 
   // ---- steering and brakes
   float maxSteerAngle = 35;        // at a standstill
-  float highSpeedSteerAngle = 8;   // at highSpeedSteerAt and faster
-  float highSpeedSteerAt = 150;    // km/h
+  /// The lock narrows with speed towards highSpeedSteerAngle, half way there at steerHalfSpeed
+  /// (km/h), so full lock asks about as much of the tyres at every speed and a tap at speed is a
+  /// nudge, not a swerve.
+  float highSpeedSteerAngle = 4;
+  float steerHalfSpeed = 40;
   float steerSpeed = 160;          // degrees per second the wheels turn at most
   float steeringWheelLock = 340;   // degrees the steering wheel turns at the wheels' full lock
   float brakeForce = 11000;        // N of all four brakes at full pedal

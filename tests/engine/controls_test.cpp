@@ -149,16 +149,21 @@ TEST_F(ControlsTest, DevicesLeftOutOfTheMaskAreNotHeard) {
 
 // ---- dead zones -------------------------------------------------------------------------------------
 
-TEST_F(ControlsTest, TheStickDeadZoneReadsAsRestAndTheRestIsRescaled) {
+TEST_F(ControlsTest, TheStickSteersOnACurvePastItsDeadZone) {
   Pad();
+  // Past the dead zone the travel is rescaled to 0..1 and raised to the 1.6th power: fine near
+  // the centre, the whole lock at the end, the same both ways.
   const struct {
     float stick, steer;
-  } cases[] = {{0.1f, 0}, {-0.15f, 0}, {0.575f, 0.5f}, {-0.575f, -0.5f}, {1, 1}, {-1, -1}};
+  } cases[] = {{0.1f, 0},          {-0.15f, 0},         {0.2f, 0.01075f},  {0.3f, 0.06230f},
+               {0.575f, 0.32988f}, {-0.575f, -0.32988f}, {0.8f, 0.65102f}, {1, 1}, {-1, -1}};
   for (const auto& c : cases) {
     in.SetPadAxis(0, PadAxis::LeftX, c.stick);
-    EXPECT_NEAR(controls.Value(in, Action::Steer), c.steer, 1e-5f) << "stick " << c.stick;
-    EXPECT_FLOAT_EQ(controls.Value(in, Action::Steer), eng::Input::ApplyDeadZone(c.stick));
+    EXPECT_NEAR(controls.Value(in, Action::Steer), c.steer, 1e-4f) << "stick " << c.stick;
   }
+  // The triggers stay straight: half a pull is half the pedal.
+  in.SetPadAxis(0, PadAxis::RightTrigger, 0.5f);
+  EXPECT_FLOAT_EQ(controls.Value(in, Action::Throttle), 0.5f);
 }
 
 TEST_F(ControlsTest, TiltSteersPastTwoDegreesAndFullyAtTwentyFive) {
@@ -179,16 +184,16 @@ TEST_F(ControlsTest, KeySteeringRampsOutSlowlyAndBackQuickly) {
   in.SetKey(Key::D, true);
   float steer = 0;
   steer = controls.Follow(Action::Steer, steer, controls.Read(in, Action::Steer), dt);
-  EXPECT_FLOAT_EQ(steer, 3.5f * dt) << "out at 3.5 per second";
+  EXPECT_FLOAT_EQ(steer, 2.5f * dt) << "out at 2.5 per second";
   for (int i = 0; i < 20; ++i) steer = controls.Follow(Action::Steer, steer, controls.Read(in, Action::Steer), dt);
-  EXPECT_FLOAT_EQ(steer, 1) << "held at full lock";
+  EXPECT_FLOAT_EQ(steer, 1) << "held at full lock after 0.4 s and on";
   in.SetKey(Key::D, false);
   in.SetKey(Key::A, true);
   steer = controls.Follow(Action::Steer, steer, controls.Read(in, Action::Steer), dt);
-  EXPECT_FLOAT_EQ(steer, 1 - 6.0f * dt) << "steering the other way comes back at 6 per second";
+  EXPECT_FLOAT_EQ(steer, 1 - 5.0f * dt) << "steering the other way comes back at 5 per second";
   in.SetKey(Key::A, false);
   steer = controls.Follow(Action::Steer, steer, controls.Read(in, Action::Steer), dt);
-  EXPECT_FLOAT_EQ(steer, 1 - 12.0f * dt) << "so does letting go";
+  EXPECT_FLOAT_EQ(steer, 1 - 10.0f * dt) << "so does letting go";
 }
 
 TEST_F(ControlsTest, PedalsRampAndATriggerWinsOnlyWhenPushedFurther) {
@@ -211,7 +216,7 @@ TEST_F(ControlsTest, TheStickReplacesTheKeysWhileItReads) {
   Pad();
   in.SetKey(Key::D, true);
   in.SetPadAxis(0, PadAxis::LeftX, -0.575f);
-  EXPECT_NEAR(controls.Follow(Action::Steer, 0.8f, controls.Read(in, Action::Steer), 0.02f), -0.5f, 1e-5f);
+  EXPECT_NEAR(controls.Follow(Action::Steer, 0.8f, controls.Read(in, Action::Steer), 0.02f), -0.32988f, 1e-4f);
 }
 
 // ---- remapping and the on-screen device --------------------------------------------------------------

@@ -28,7 +28,7 @@ namespace {
 /// value from the failure message (or run the test with ZEV_PRINT_STATE_HASH=1) and put it here
 /// in the same commit, saying why it moved. Both builds CI makes (optimised and sanitised debug)
 /// must give the same value.
-constexpr uint64_t kGoldenHash = 0x919b8e58fda0f050;
+constexpr uint64_t kGoldenHash = 0x5fce59b99c3f3732;
 
 /// A key held from `from` to `to` seconds of the drive; a frame sees the keys held at its start.
 struct Press {
@@ -48,11 +48,11 @@ constexpr int kSeconds = 60;
 /// 100 km/h with turns both ways, hard braking and a handbrake turn, back across the ring into
 /// the town's buildings, and backing away from them.
 const Script kDrive = {
-    {0, 3, eng::Key::Up},        {3, 4.2, eng::Key::Down},   {4.2, 8.5, eng::Key::Up},   {4.2, 5.6, eng::Key::Right},
-    {8.5, 10.5, eng::Key::Down}, {10.5, 18, eng::Key::Up},   {10.5, 12, eng::Key::Left}, {18, 19, eng::Key::Down},
-    {19, 26, eng::Key::Up},      {19, 20.5, eng::Key::Left}, {26, 27.5, eng::Key::Down}, {27.5, 28.5, eng::Key::Space},
-    {27.5, 29, eng::Key::Left},  {29, 45, eng::Key::Up},     {36, 37.5, eng::Key::Left}, {45, 47, eng::Key::Down},
-    {47, 56, eng::Key::Up},      {52, 53, eng::Key::Right},  {56, 60, eng::Key::Down},
+    {0, 3, eng::Key::Up},          {3, 4.2, eng::Key::Down},   {4.2, 8.5, eng::Key::Up},   {4.2, 5.6, eng::Key::Right},
+    {8.5, 10.5, eng::Key::Down},   {10.5, 18, eng::Key::Up},   {10.5, 11.8, eng::Key::Left}, {18, 19, eng::Key::Down},
+    {19, 26, eng::Key::Up},        {19, 21, eng::Key::Left},   {26, 27.5, eng::Key::Down}, {27.5, 28.5, eng::Key::Space},
+    {27.5, 29, eng::Key::Left},    {29, 45, eng::Key::Up},     {35, 36.2, eng::Key::Left}, {45, 47, eng::Key::Down},
+    {47, 56, eng::Key::Up},        {52, 53, eng::Key::Right},  {56, 60, eng::Key::Down},
 };
 
 /// What a drive left: the digest after each second (the last is where it ended), and how fast

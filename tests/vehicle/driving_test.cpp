@@ -224,7 +224,8 @@ TEST_P(SteerLimit, FallsWithSpeed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, SteerLimit,
-                         ::testing::Values(SteerCase{0, 35}, SteerCase{75, 21.5f}, SteerCase{150, 8}, SteerCase{250, 8}));
+                         ::testing::Values(SteerCase{0, 35}, SteerCase{40, 19.5f}, SteerCase{90, 9.114f},
+                                           SteerCase{150, 6.058f}, SteerCase{250, 4.774f}));
 
 TEST_F(Driving, FullLockAtSpeedTurnsOnlyAsFarAsTheLimit) {
   settings().behaviorType = Behavior::Simulator;  // no steering help to add its own angle

@@ -69,12 +69,15 @@ struct Binding {
   /// Axes: the rest band that reads 0, the rest rescaled to start from 0 (0: the raw value).
   /// Tilt: degrees of lean that read 0.
   float deadZone = 0;
+  /// Axes: the response curve past the dead zone, the travel (0..1) raised to this power; 1 is
+  /// straight, above 1 gives finer control near the centre with the full value at the end.
+  float curve = 1;
   /// Tilt only: degrees of lean that give the full value.
   float fullScale = 1;
 
   static Binding OnKey(Key k, float scale = 1);
   static Binding OnPadButton(PadButton b, float scale = 1);
-  static Binding OnPadAxis(PadAxis a, float deadZone, float scale = 1);
+  static Binding OnPadAxis(PadAxis a, float deadZone, float scale = 1, float curve = 1);
   /// A held on-screen button (device ScreenButtons or ScreenArrows) or, for the wheel, its value.
   static Binding OnScreen(ScreenControl c, Device device, float scale = 1);
   static Binding OnTilt(float deadZoneDegrees, float fullDegrees);
