@@ -14,6 +14,7 @@
 #include "engine/reflect_codec.h"
 #include "engine/render.h"
 #include "engine/runtime.h"
+#include "flow/DialogStack.h"
 #include "flow/GameController3.h"
 #include "flow/GuiController3.h"
 #include "flow/MenuControllers.h"
@@ -220,6 +221,8 @@ void RegisterGameTypes() {
   eng::RegisterType<GameController3>();
   eng::RegisterType<GuiController3>();
   eng::RegisterType<ToggleHands>();
+  eng::RegisterType<DialogStack>();
+  eng::RegisterType<StackedDialog>();
   eng::RegisterType<hands>();
   eng::RegisterType<Mission>();
   eng::RegisterType<AdsManager>();

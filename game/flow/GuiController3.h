@@ -11,6 +11,7 @@
 #include "engine/ui.h"
 
 class CarController;
+class DialogStack;
 class GameController3;
 
 class GuiController3 : public eng::Component {
@@ -30,6 +31,9 @@ public:
   eng::Ref<eng::SceneObject> gasIndicator;  // the fuel bar: its x scale shows the level
   eng::Ref<eng::ui::Image> gasLevel;
   eng::Ref<eng::SceneObject> refuelWithCansDialog, noConnectionDialog, noVideoDialog, helpWhenFuelEnded;
+
+  /// The HUD's dialogs; the session closes the top one on Escape before it would pause.
+  eng::Ref<DialogStack> dialogStack;
 
   eng::Ref<GameController3> gameController;
 
