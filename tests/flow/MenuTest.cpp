@@ -6,6 +6,7 @@
 #include "core/PlayerInfo.h"
 #include "engine/platform.h"
 #include "engine/reflect_codec.h"
+#include "engine/ui.h"
 #include "flow/MenuControllers.h"
 
 namespace {
@@ -81,6 +82,58 @@ TEST_F(SceneFixture, SocialButtonsOpenTheirLinkOrLogThatNoneIsSet) {
     const std::vector<std::string> notices = c.opened.empty() ? std::vector<std::string>{kNotice} : std::vector<std::string>{};
     EXPECT_EQ(flowtest::Logged(log, eng::LogLevel::Info), notices);
     EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 0u);
+  }
+}
+
+TEST_F(SceneFixture, LinkButtonsOpenTheirAddressOrShowItWhenNothingOpensAndHideWithoutOne) {
+  Start();
+  eng::Runtime& rt = *runtime;
+  auto button = [&](const char* name) { return &rt.CreateObject(name); };
+  eng::SceneObject* vk = button("BtnVk");
+  eng::SceneObject* fb = button("BtnFb");
+  eng::SceneObject* more = button("BtnMore");
+  eng::SceneObject* rate = button("BtnRate");
+  eng::SceneObject& popup = rt.CreateObject("LinkPanel");
+  auto& address = rt.CreateObject("Address", &rt.CreateObject("Box", &popup)).Add<eng::ui::Text>();
+  popup.SetActive(false);
+  auto& menu = rt.CreateObject("Main").Add<MainMenuController>();
+  menu.vkLink = "https://example.org/vk";
+  menu.moreGamesLink = "https://example.org/more";
+  menu.rateLink = "https://example.org/rate";
+  menu.btnVk = vk;
+  menu.btnFb = fb;
+  menu.btnTryOurGames = more;
+  menu.btnRate = rate;
+  menu.linkPopup = &popup;
+  Frames(1);
+  EXPECT_TRUE(vk->ActiveSelf());
+  EXPECT_FALSE(fb->ActiveSelf()) << "a button with no address is shown";
+  EXPECT_TRUE(more->ActiveSelf());
+  EXPECT_TRUE(rate->ActiveSelf());
+
+  const struct {
+    const char* what;
+    void (MainMenuController::*press)();
+    bool opens;  // what the desktop's opener answers
+    const char* address;
+  } cases[] = {{"community", &MainMenuController::OnBtnVk, true, "https://example.org/vk"},
+               {"more games", &MainMenuController::OnBtnMore, true, "https://example.org/more"},
+               {"rate, no opener", &MainMenuController::OnBtnRate, false, "https://example.org/rate"},
+               {"community, no opener", &MainMenuController::OnBtnVk, false, "https://example.org/vk"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    popup.SetActive(false);
+    address.text.clear();
+    std::vector<std::string> asked;
+    eng::platform::SetAddressOpener([&](const std::string& a) {
+      asked.push_back(a);
+      return c.opens;
+    });
+    (menu.*c.press)();
+    eng::platform::SetAddressOpener(nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{c.address});
+    EXPECT_EQ(popup.ActiveSelf(), !c.opens);
+    EXPECT_EQ(address.text, c.opens ? "" : c.address);
   }
 }
 
