@@ -96,10 +96,6 @@ void SelectLevelController::OnStart() {
   SceneTransaction& handover = SceneTransaction::Instance();
   CurrentGameType = handover.Get<GameType>(SceneTransaction::GAME_TYPE_TAG, CurrentGameType);
   ShowChoices();
-  const bool race = CurrentGameType == GameType::RACE || CurrentGameType == GameType::MULTIPLAYER_RACE;
-  if (eng::ui::Text* t = label.get()) t->text = race ? raceLabel : freeRideLabel;
-  const bool single = CurrentGameType == GameType::FREE_RIDE || CurrentGameType == GameType::RACE;
-  for (const auto& o : singplePlayerLevels) Show(o, single);
 }
 
 void SelectLevelController::SetGameType(std::string gameType) {
@@ -128,6 +124,12 @@ int32_t SelectLevelController::ChosenStartPoint() const {
 }
 
 void SelectLevelController::ShowChoices() {
+  // The title follows the game type as it changes: a title left from the last type would
+  // contradict the lit button.
+  const bool race = CurrentGameType == GameType::RACE || CurrentGameType == GameType::MULTIPLAYER_RACE;
+  if (eng::ui::Text* t = label.get()) t->text = race ? raceLabel : freeRideLabel;
+  const bool single = CurrentGameType == GameType::FREE_RIDE || CurrentGameType == GameType::RACE;
+  for (const auto& o : singplePlayerLevels) Show(o, single);
   auto mark = [&](const std::vector<eng::Ref<eng::ui::Image>>& row, int chosen) {
     for (size_t i = 0; i < row.size(); ++i) {
       eng::ui::Image* button = row[i].get();

@@ -76,7 +76,7 @@ class SelectLevelController : public eng::Component {
   static void Describe(eng::TypeBuilder<SelectLevelController>& t);
 
 private:
-  /// Tints the game-type and start-point buttons after the choices.
+  /// The title and single-player objects by the game type; the game-type and start-point buttons tinted by the choices.
   void ShowChoices();
 };
 

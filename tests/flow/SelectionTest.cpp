@@ -160,6 +160,7 @@ TEST_F(ChosenButtonsTest, TheChosenGameTypeAndStartPointAreLit) {
 
   Run("click " + P + "BtnRace");
   Run("click " + starts[2]);
+  EXPECT_EQ(Run("get " + P + "Title Text text"), "Select level");
   EXPECT_EQ(Row(types), (std::vector<bool>{false, true}));
   EXPECT_EQ(Row(starts), (std::vector<bool>{false, false, true}));
 
