@@ -1,4 +1,6 @@
 // The main menu's start (first-launch stamp, admin window) and its links to outside pages.
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,48 @@ TEST(OpenAddressTest, OnlyWebAddressesReachTheOpener) {
     EXPECT_EQ(eng::platform::OpenAddress(c.address), c.opens);
     EXPECT_EQ(opener.opened, c.opens ? std::vector<std::string>{c.address} : std::vector<std::string>{});
     EXPECT_EQ(log.Count(eng::LogLevel::Error), c.opens ? 0u : 1u);
+  }
+}
+
+/// Sets an environment variable for the life of the object (unset when value is null).
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(OpenAddressTest, TheDesktopOpenerAnswersFalseWhenItCannotOpen) {
+  eng::log::SetEcho(false);
+  const struct {
+    const char* what;
+    const char* display;
+    const char* path;  // where the opener is looked for
+  } cases[] = {{"no desktop", nullptr, "/usr/bin:/bin"}, {"no opener installed", ":0", "/nonexistent"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv display("DISPLAY", c.display);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv path("PATH", c.path);
+    eng::LogCapture log;
+    EXPECT_FALSE(eng::platform::OpenAddress("https://example.org/page"));
+    EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 1u);
   }
 }
 
