@@ -1,5 +1,4 @@
 // The main menu's start (first-launch stamp, admin window) and its links to outside pages.
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -164,41 +163,19 @@ TEST(OpenAddressTest, OnlyWebAddressesReachTheOpener) {
   }
 }
 
-/// Sets an environment variable for the life of the object (unset when value is null).
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 TEST(OpenAddressTest, TheDesktopOpenerAnswersFalseWhenItCannotOpen) {
   eng::log::SetEcho(false);
   const struct {
     const char* what;
-    const char* display;
-    const char* path;  // where the opener is looked for
-  } cases[] = {{"no desktop", nullptr, "/usr/bin:/bin"}, {"no opener installed", ":0", "/nonexistent"}};
+    std::optional<std::string> display;
+    std::string path;  // where the opener is looked for
+  } cases[] = {{"no desktop", std::nullopt, "/usr/bin:/bin"}, {"no opener installed", ":0", "/nonexistent"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedEnv display("DISPLAY", c.display);
-    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
     ScopedEnv path("PATH", c.path);
     eng::LogCapture log;
     EXPECT_FALSE(eng::platform::OpenAddress("https://example.org/page"));
