@@ -14,6 +14,7 @@
 #include "engine/reflect_codec.h"
 #include "engine/render.h"
 #include "engine/runtime.h"
+#include "flow/DialogStack.h"
 #include "flow/GameController3.h"
 #include "flow/GuiController3.h"
 #include "flow/MenuControllers.h"
@@ -225,6 +226,8 @@ void RegisterGameTypes() {
   eng::RegisterType<GuiController3>();
   eng::RegisterType<TouchControls>();
   eng::RegisterType<ToggleHands>();
+  eng::RegisterType<DialogStack>();
+  eng::RegisterType<StackedDialog>();
   eng::RegisterType<hands>();
   eng::RegisterType<Mission>();
   eng::RegisterType<AdsManager>();

@@ -132,7 +132,7 @@ ActionSetup Controls::Defaults(Action a) {
     case Action::IndicatorRight: return Buttons({Binding::OnKey(Key::V)});
     case Action::Hazard: return Buttons({Binding::OnKey(Key::X)});
     case Action::Camera: return Buttons({Binding::OnKey(Key::C)});
-    case Action::Pause: return Buttons({Binding::OnKey(Key::Escape)});
+    case Action::Pause: return Buttons({Binding::OnKey(Key::Escape), Binding::OnPadButton(PadButton::Start)});
     case Action::Reset: return Buttons({});
     case Action::Gear: return Buttons({Binding::OnKey(Key::R)});
     case Action::ShiftUp: return Buttons({Binding::OnKey(Key::LeftShift), Binding::OnPadButton(PadButton::RightShoulder)});
@@ -143,7 +143,9 @@ ActionSetup Controls::Defaults(Action a) {
     case Action::MenuLeft: return MenuMove(Key::Left, PadButton::DpadLeft);
     case Action::MenuRight: return MenuMove(Key::Right, PadButton::DpadRight);
     case Action::MenuConfirm: return MenuMove(Key::Enter, PadButton::South);
-    case Action::MenuBack: return Buttons({Binding::OnKey(Key::Escape)});
+    // The pad's east button is "back" in menus everywhere; its back (select) button too.
+    case Action::MenuBack:
+      return Buttons({Binding::OnKey(Key::Escape), Binding::OnPadButton(PadButton::East), Binding::OnPadButton(PadButton::Back)});
     case Action::Count: break;
   }
   return {};

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/log.h"
@@ -19,7 +20,22 @@ std::function<bool(const std::string&)>& Opener() {
 }
 bool gScreenSleepAllowed = true;
 
+/// Whether a graphical desktop is there to show a browser on.
+bool HaveDesktop() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+/// How long the opener may take to fail before it counts as started: it hands the address to a
+/// browser and returns at once, or fails at once (no handler, no browser) with a non-zero status.
+constexpr int kOpenerVerdictMs = 300;
+
 bool DesktopOpen(const std::string& url) {
+  if (!HaveDesktop()) {
+    log::Warning("OpenAddress: no desktop to open " + url + " on");
+    return false;
+  }
   // Started directly, never through a shell, so nothing in the address is interpreted.
   char prog[] = "xdg-open";
   std::string arg = url;
@@ -34,7 +50,19 @@ bool DesktopOpen(const std::string& url) {
     log::Error("OpenAddress: could not start xdg-open");
     return false;
   }
-  // Reap it off the main thread so no zombie stays; the opener itself returns quickly.
+  for (int waited = 0; waited < kOpenerVerdictMs; waited += 10) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+      log::Error("OpenAddress: xdg-open could not open " + url);
+      return false;
+    }
+    if (done < 0) return true;  // reaped elsewhere: nothing more to learn
+    usleep(10 * 1000);
+  }
+  // Still running (a browser that stays in the foreground): reap it off the main thread so no
+  // zombie stays.
   std::thread([pid] {
     int status = 0;
     waitpid(pid, &status, 0);

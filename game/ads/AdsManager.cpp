@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "engine/input.h"
 #include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
@@ -65,6 +66,17 @@ void AdsManager::ShowAdsReward(std::function<void()> onReward) {
 
 bool AdsManager::HasAdsReward() { return rewardedAds && rewardedAds->HasAds(); }
 
-void AdsRunAtStart::OnStart() {
+void AdsRunAtStart::OnStart() { asking_ = true; }
+
+void AdsRunAtStart::OnFrame() {
+  if (!asking_) return;
+  eng::Runtime& rt = World();
+  if (rt.SceneChangePending()) {  // the player has already moved on
+    asking_ = false;
+    return;
+  }
+  const eng::Input& in = rt.Single<eng::Input>();
+  if (in.TouchCount() > 0 || in.GetMouseButton(eng::MouseButton::Left) || in.GetMouseButtonUp(eng::MouseButton::Left)) return;
+  asking_ = false;
   if (AdsManager* manager = AdsManager::Instance(); manager && manager->interstitialAds) manager->interstitialAds->ShowAds();
 }

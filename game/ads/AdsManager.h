@@ -59,5 +59,13 @@ private:
 /// Asks the ads manager for an interstitial when its scene starts (subject to the cooldown).
 class AdsRunAtStart : public eng::Component {
   ENG_TYPE(AdsRunAtStart, eng::Component)
+  /// Asks for the interstitial, not at once but in the first frame with no pointer on the screen:
+  /// an advert that came up under a finger or the mouse would take the press the player aimed at
+  /// the scene's button (and count it as a click on the advert). When that press has meanwhile
+  /// started another scene change, no advert is asked for: the next scene's marker asks instead.
   void OnStart() override;
+  void OnFrame() override;
+
+private:
+  bool asking_ = false;
 };

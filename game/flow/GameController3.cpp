@@ -19,6 +19,7 @@
 #include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/web_request.h"
+#include "flow/DialogStack.h"
 #include "flow/GuiController3.h"
 #include "flow/SessionParts.h"
 #include "flow/TouchControls.h"
@@ -154,7 +155,7 @@ void GameController3::OnFrame() {
   const eng::Input& in = World().Single<eng::Input>();
   // While an advert is on screen the keys belong to it (the back key skips or closes it).
   const bool advertShown = eng::adverts::ServiceOf(World()).Network().Showing() != nullptr;
-  if (World().Single<eng::Controls>().Pressed(in, eng::Action::Pause) && !advertShown) SetPause();
+  if (!advertShown) BackKeys(in);
   if (!advertShown && !isPause) HudKeys(in);
   if (GuiController3* gui = guiCtrl.get()) {
     CarController* c = carController_.get();
@@ -168,6 +169,19 @@ void GameController3::OnFrame() {
     }
     helpWasShown_ = helpShown;
   }
+}
+
+void GameController3::BackKeys(const eng::Input& in) {
+  // Escape, the pad's back and start buttons: the open dialog on top goes first (closed, or
+  // answered with its current choice); only with none open do they pause or resume.
+  const eng::Controls& controls = World().Single<eng::Controls>();
+  if (!controls.Pressed(in, eng::Action::Pause) && !controls.Pressed(in, eng::Action::MenuBack)) return;
+  GuiController3* gui = guiCtrl ? guiCtrl.get() : Owner().Get<GuiController3>();
+  DialogStack* dialogs = gui ? gui->dialogStack.get() : nullptr;
+  if (dialogs && dialogs->Top())
+    dialogs->Back();
+  else
+    SetPause();
 }
 
 void GameController3::HudKeys(const eng::Input& in) {

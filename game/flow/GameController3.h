@@ -111,6 +111,8 @@ private:
   void OnPlayerWatchedRewardVideo();
   void UpdateHands();
   void Leave(int32_t scene);
+  /// The back and pause keys: close the HUD's top dialog, or pause and resume.
+  void BackKeys(const eng::Input& in);
   void HudKeys(const eng::Input& in);
   eng::Routine SirenRoutine(float seconds);
   eng::Routine CheckInternetConnection();

@@ -6,6 +6,7 @@
 
 #include "core/EConstants.h"
 #include "core/ExtendedPrefs.h"
+#include "flow/DialogStack.h"
 #include "flow/GameController3.h"
 #include "flow/SessionParts.h"
 #include "vehicle/CarController.h"
@@ -43,6 +44,7 @@ void GuiController3::Describe(eng::TypeBuilder<GuiController3>& t) {
   t.Field("noConnectionDialog", &GuiController3::noConnectionDialog);
   t.Field("noVideoDialog", &GuiController3::noVideoDialog);
   t.Field("helpWhenFuelEnded", &GuiController3::helpWhenFuelEnded);
+  t.Field("dialogStack", &GuiController3::dialogStack);
   t.Method("Pause", &GuiController3::Pause).Method("ShowPopup", &GuiController3::ShowPopup);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ui.h"
 
 class CarController;
+class DialogStack;
 class GameController3;
 
 class GuiController3 : public eng::Component {
@@ -31,6 +32,9 @@ public:
   eng::Ref<eng::ui::Image> gasLevel;
   eng::Ref<eng::ui::Text> gasText;  // the level as "87%" beside the bar, optional
   eng::Ref<eng::SceneObject> refuelWithCansDialog, noConnectionDialog, noVideoDialog, helpWhenFuelEnded;
+
+  /// The HUD's dialogs; the session closes the top one on Escape before it would pause.
+  eng::Ref<DialogStack> dialogStack;
 
   eng::Ref<GameController3> gameController;
 

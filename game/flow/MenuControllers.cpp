@@ -26,6 +26,9 @@ void MainMenuController::Describe(eng::TypeBuilder<MainMenuController>& t) {
   t.Field("fbLink", &MainMenuController::fbLink).Field("menuPanel", &MainMenuController::menuPanel);
   t.Field("loadingLbl", &MainMenuController::loadingLbl).Field("exitPanel", &MainMenuController::exitPanel);
   t.Field("btnTryOurGames", &MainMenuController::btnTryOurGames).Field("isAdmin", &MainMenuController::isAdmin);
+  t.Field("moreGamesLink", &MainMenuController::moreGamesLink).Field("rateLink", &MainMenuController::rateLink);
+  t.Field("btnVk", &MainMenuController::btnVk).Field("btnFb", &MainMenuController::btnFb);
+  t.Field("btnRate", &MainMenuController::btnRate).Field("linkPopup", &MainMenuController::linkPopup);
   t.Method("OnBtnGarage", &MainMenuController::OnBtnGarage).Method("OnBtnExit", &MainMenuController::OnBtnExit);
   t.Method("OnBtnExitOk", &MainMenuController::OnBtnExitOk).Method("OnBtnExitCancel", &MainMenuController::OnBtnExitCancel);
   t.Method("OnBtnVk", &MainMenuController::OnBtnVk).Method("OnBtnFb", &MainMenuController::OnBtnFb);
@@ -39,19 +42,35 @@ void MainMenuController::OnSetUp() {
   if (PlayerInfo::FirstLaunchDate() == 0) PlayerInfo::SetFirstLaunchDate(eng::services::UtcNowTicks());
 }
 
+void MainMenuController::OnStart() {
+  // A link button with nowhere to go would only log; the player never sees it.
+  Show(btnVk, !vkLink.empty());
+  Show(btnFb, !fbLink.empty());
+  Show(btnTryOurGames, !moreGamesLink.empty());
+  Show(btnRate, !rateLink.empty());
+}
+
 void MainMenuController::OnBtnGarage() { Zev::SceneLoader::LoadScene(garageLevel, true, true); }
 void MainMenuController::OnBtnExit() { Show(exitPanel, true); }
 void MainMenuController::OnBtnExitOk() { World().Quit(); }
 void MainMenuController::OnBtnExitCancel() { Show(exitPanel, false); }
-void MainMenuController::OnBtnVk() { OpenSocial(vkLink); }
-void MainMenuController::OnBtnFb() { OpenSocial(fbLink); }
+void MainMenuController::OnBtnVk() { OpenLink(vkLink); }
+void MainMenuController::OnBtnFb() { OpenLink(fbLink); }
+void MainMenuController::OnBtnMore() { OpenLink(moreGamesLink); }
+void MainMenuController::OnBtnRate() { OpenLink(rateLink); }
 
-void MainMenuController::OpenSocial(const std::string& link) {
+void MainMenuController::OpenLink(const std::string& link) {
   if (link.empty()) {
     eng::log::Info("Social Group Link not defined");
     return;
   }
-  eng::platform::OpenAddress(link);
+  if (eng::platform::OpenAddress(link)) return;
+  // No browser came up (no desktop, no opener, or it failed): the address on screen is the next best.
+  eng::SceneObject* popup = linkPopup.get();
+  if (!popup) return;
+  if (eng::SceneObject* address = popup->FindChild("Box/Address"))
+    if (eng::ui::Text* t = address->Get<eng::ui::Text>()) t->text = link;
+  popup->SetActive(true);
 }
 
 // ---- SelectLevelController ----------------------------------------------------------------------------
@@ -61,6 +80,11 @@ void SelectLevelController::Describe(eng::TypeBuilder<SelectLevelController>& t)
   t.Field("selectPanel", &SelectLevelController::selectPanel).Field("label", &SelectLevelController::label);
   t.Field("freeRideLabel", &SelectLevelController::freeRideLabel).Field("raceLabel", &SelectLevelController::raceLabel);
   t.Field("CurrentGameType", &SelectLevelController::CurrentGameType);
+  t.Field("gameTypeButtons", &SelectLevelController::gameTypeButtons);
+  t.Field("startPointButtons", &SelectLevelController::startPointButtons);
+  t.Field("chosenColor", &SelectLevelController::chosenColor).Field("otherColor", &SelectLevelController::otherColor);
+  t.Field("chosenTextColor", &SelectLevelController::chosenTextColor);
+  t.Field("otherTextColor", &SelectLevelController::otherTextColor);
   t.Method("SetGameType", &SelectLevelController::SetGameType).Method("SetGameMode", &SelectLevelController::SetGameMode);
   t.Method("SetStartPoint", &SelectLevelController::SetStartPoint).Method("OnBtnBack", &SelectLevelController::OnBtnBack);
   t.Method("OnBtnLevelPressed", static_cast<void (SelectLevelController::*)(int32_t)>(&SelectLevelController::OnBtnLevelPressed));
@@ -69,10 +93,9 @@ void SelectLevelController::Describe(eng::TypeBuilder<SelectLevelController>& t)
 }
 
 void SelectLevelController::OnStart() {
-  const bool race = CurrentGameType == GameType::RACE || CurrentGameType == GameType::MULTIPLAYER_RACE;
-  if (eng::ui::Text* t = label.get()) t->text = race ? raceLabel : freeRideLabel;
-  const bool single = CurrentGameType == GameType::FREE_RIDE || CurrentGameType == GameType::RACE;
-  for (const auto& o : singplePlayerLevels) Show(o, single);
+  SceneTransaction& handover = SceneTransaction::Instance();
+  CurrentGameType = handover.Get<GameType>(SceneTransaction::GAME_TYPE_TAG, CurrentGameType);
+  ShowChoices();
 }
 
 void SelectLevelController::SetGameType(std::string gameType) {
@@ -83,6 +106,7 @@ void SelectLevelController::SetGameType(std::string gameType) {
   }
   CurrentGameType = *type;
   SceneTransaction::Instance().Put(SceneTransaction::GAME_TYPE_TAG, CurrentGameType);
+  ShowChoices();
 }
 
 void SelectLevelController::SetGameMode(std::string gameMode) {
@@ -90,7 +114,34 @@ void SelectLevelController::SetGameMode(std::string gameMode) {
     eng::log::Warning("SelectLevelController: no driving behaviour named \"" + gameMode + "\"");
 }
 
-void SelectLevelController::SetStartPoint(int32_t index) { SceneTransaction::Instance().Put(SceneTransaction::SPAWN_POS_TAG, index); }
+void SelectLevelController::SetStartPoint(int32_t index) {
+  SceneTransaction::Instance().Put(SceneTransaction::SPAWN_POS_TAG, index);
+  ShowChoices();
+}
+
+int32_t SelectLevelController::ChosenStartPoint() const {
+  return SceneTransaction::Instance().GetInt(SceneTransaction::SPAWN_POS_TAG, 0);
+}
+
+void SelectLevelController::ShowChoices() {
+  // The title follows the game type as it changes: a title left from the last type would
+  // contradict the lit button.
+  const bool race = CurrentGameType == GameType::RACE || CurrentGameType == GameType::MULTIPLAYER_RACE;
+  if (eng::ui::Text* t = label.get()) t->text = race ? raceLabel : freeRideLabel;
+  const bool single = CurrentGameType == GameType::FREE_RIDE || CurrentGameType == GameType::RACE;
+  for (const auto& o : singplePlayerLevels) Show(o, single);
+  auto mark = [&](const std::vector<eng::Ref<eng::ui::Image>>& row, int chosen) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      eng::ui::Image* button = row[i].get();
+      if (!button) continue;
+      const bool on = static_cast<int>(i) == chosen;
+      button->color = on ? chosenColor : otherColor;
+      if (eng::ui::Text* caption = button->Owner().FindInChildren<eng::ui::Text>()) caption->color = on ? chosenTextColor : otherTextColor;
+    }
+  };
+  mark(gameTypeButtons, static_cast<int>(CurrentGameType));
+  mark(startPointButtons, ChosenStartPoint());
+}
 
 void SelectLevelController::OnBtnLevelPressed(int32_t level) {
   Show(selectPanel, false);

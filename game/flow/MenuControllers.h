@@ -13,10 +13,18 @@ class MainMenuController : public eng::Component {
   ENG_TYPE(MainMenuController, eng::Component)
   int32_t garageLevel = static_cast<int32_t>(Zev::ZevScene::GARAGE);
   std::string vkLink, fbLink;  // the game's two social-network pages
+  std::string moreGamesLink, rateLink;  // the maker's other games, the store page to rate this one
   eng::Ref<eng::SceneObject> menuPanel, loadingLbl, exitPanel, btnTryOurGames;
+  /// The link buttons other than btnTryOurGames ("More games"); each is hidden while its address is empty.
+  eng::Ref<eng::SceneObject> btnVk, btnFb, btnRate;
+  /// Shows an address the desktop could not open (no browser opener, or it failed), so the player
+  /// can type it elsewhere; its first text named "Address" gets it.
+  eng::Ref<eng::SceneObject> linkPopup;
   bool isAdmin = false;  // opens or closes the admin window at every menu start
 
   void OnSetUp() override;
+  /// Hides the link buttons that have no address.
+  void OnStart() override;
   void OnBtnGarage();
   void OnBtnExit();
   void OnBtnExitOk();
@@ -24,13 +32,14 @@ class MainMenuController : public eng::Component {
   void OnBtnExitCancel();
   void OnBtnVk();
   void OnBtnFb();
-  void OnBtnMore() {}
-  void OnBtnRate() {}
+  void OnBtnMore();
+  void OnBtnRate();
   void OnBtnExitTryOurGames() {}
   static void Describe(eng::TypeBuilder<MainMenuController>& t);
 
 private:
-  static void OpenSocial(const std::string& link);
+  /// Opens link in the browser; an empty link is logged, one the desktop cannot open is shown in linkPopup.
+  void OpenLink(const std::string& link);
 };
 
 class SelectLevelController : public eng::Component {
@@ -42,7 +51,14 @@ class SelectLevelController : public eng::Component {
   std::string freeRideLabel = "Free ride";
   std::string raceLabel = "Select level";
   GameType CurrentGameType = GameType::FREE_RIDE;
+  /// The game-type buttons in GameType order and the start-point buttons in start-point order:
+  /// the chosen one of each row wears chosenColor (its label chosenTextColor), the others otherColor.
+  std::vector<eng::Ref<eng::ui::Image>> gameTypeButtons, startPointButtons;
+  eng::Color chosenColor{0.97f, 0.56f, 0.16f, 1}, otherColor{0.29f, 0.18f, 0.12f, 0.94f};
+  eng::Color chosenTextColor{0.16f, 0.09f, 0.05f, 1}, otherTextColor{1, 0.95f, 0.86f, 1};
 
+  /// Also takes the game type and start point the handover still holds from the last choice, so
+  /// what the buttons show is what the level will get.
   void OnStart() override;
   /// text names a GameType exactly; any other text is logged and changes nothing.
   void SetGameType(std::string gameType);
@@ -55,7 +71,13 @@ class SelectLevelController : public eng::Component {
   void OnBtnLevelPressed(eng::Ref<eng::SceneObject> levelObject);
   /// Back to the garage.
   void OnBtnBack();
+  /// The start point the next level gets (the handover's, 0 when it holds none).
+  int32_t ChosenStartPoint() const;
   static void Describe(eng::TypeBuilder<SelectLevelController>& t);
+
+private:
+  /// The title and single-player objects by the game type; the game-type and start-point buttons tinted by the choices.
+  void ShowChoices();
 };
 
 /// A level button that may stay locked until another level is complete.

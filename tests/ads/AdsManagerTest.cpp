@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AdsFixture.h"
+#include "engine/input.h"
 #include "ads/DialogHolder.h"
 #include "engine/reflect_codec.h"
 
@@ -189,6 +190,35 @@ TEST_F(AdsGame, AScenesMarkerShowsAnInterstitialOnceTheCooldownHasRun) {
   Run("step 2");
   EXPECT_FALSE(OverlayUp());
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
+}
+
+TEST_F(AdsGame, AScenesInterstitialWaitsForThePointerAndNeverFollowsAPressThatLeftTheScene) {
+  struct Case {
+    const char* name;
+    bool pressLeaves;  // while the pointer is down, the press starts another scene change
+  } cases[] = {{"a press that stays", false}, {"a press that leaves the garage", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run("scene load Menu");
+    Run("wait 61");  // past the cooldown, which the last case may have restarted
+    if (OverlayUp()) {
+      Run("wait 6");
+      Run("click /AdvertOverlay/Close");
+      Run("wait 61");
+    }
+    eng::Input& in = host.World().Single<eng::Input>();
+    in.SetMousePosition(in.ScreenSize() * 0.5f);
+    in.SetMouseButton(eng::MouseButton::Left, true);
+    Run("scene load 2");  // the garage, with its marker, starts under the held pointer
+    Run("step 3");
+    EXPECT_FALSE(OverlayUp()) << "the advert came up under the pointer";
+    if (c.pressLeaves) Run("click /Canvas/BtnMenu");
+    in.SetMouseButton(eng::MouseButton::Left, false);
+    Run("step 3");
+    EXPECT_EQ(OverlayUp(), !c.pressLeaves);
+    Run("wait 1");
+    EXPECT_EQ(Run("scene current")["name"], c.pressLeaves ? "Menu" : "Garage");
+  }
 }
 
 // ---- rewarded adverts ----------------------------------------------------------------------------------

@@ -84,7 +84,7 @@ TEST_F(ConsoleTest, AnswersEveryCommand) {
       {"find Button",
        R"({"ok":true,"value":["/Canvas/MenuPanel/BtnGarage","/Canvas/MenuPanel/BtnExit","/Canvas/MenuPanel/BtnVk",)"
        R"("/Canvas/MenuPanel/BtnFb","/Canvas/MenuPanel/BtnMore","/Canvas/MenuPanel/BtnRate",)"
-       R"("/Canvas/ExitPanel/BtnOk","/Canvas/ExitPanel/BtnCancel"]})"},
+       R"("/Canvas/ExitPanel/BtnOk","/Canvas/ExitPanel/BtnCancel","/Canvas/LinkPanel/Box/BtnOk"]})"},
       {"find MainMenuController", R"({"ok":true,"value":["/Main"]})"},
       {"active /Canvas/MenuPanel", R"({"ok":true,"value":true})"},
       {"active /Canvas/ExitPanel/BtnOk", R"({"ok":true,"value":false})"},  // inactive through its parent

@@ -20,6 +20,7 @@
 
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "support/test_support.h"
 
 namespace eng {
 namespace {
@@ -431,31 +432,7 @@ TEST(DurableSettingsStore, AWriteSQLiteRefusesChangesNothingAndSaysWhy) {
   EXPECT_EQ(store->GetInt("guarded"), 1);
 }
 
-// Sets or unsets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 TEST(DefaultSettingsStorePath, FollowsXdgDataHomeElseHome) {
   TempFolder folder;

@@ -206,7 +206,6 @@ TEST_F(HudTest, DialogsCloseWithTheirButtons) {
   } cases[] = {{gui->noConnectionDialog.get(), "/Canvas/NoConnection/Box/BtnOk", nullptr},
                {gui->noVideoDialog.get(), "/Canvas/NoVideo/Box/BtnOk", nullptr},
                {gui->refuelWithCansDialog.get(), "/Canvas/CansDialog/Box/BtnOk", nullptr},
-               {gui->helpWhenFuelEnded.get(), "/Canvas/FuelHelp/Box/BtnCans", gui->refuelWithCansDialog.get()},
                {gui->popup.get(), "/Canvas/Popup", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
@@ -220,6 +219,8 @@ TEST_F(HudTest, DialogsCloseWithTheirButtons) {
       c.opens->SetActive(false);
     }
   }
+  // Nothing in the game gives cans, so the empty-tank help offers none.
+  EXPECT_EQ(World().FindByPath("/Canvas/FuelHelp/Box/BtnCans"), nullptr);
   gui->ShowPopup("Siren on the roof!");
   EXPECT_EQ(gui->popup->FindInChildren<eng::ui::Text>()->text, "Siren on the roof!");
   EXPECT_EQ(EventErrors(), std::vector<std::string>{});

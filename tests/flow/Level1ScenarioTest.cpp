@@ -2,8 +2,11 @@
 // dry tank refuelled by a rewarded advert watched to the end (and not by one skipped).
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "FlowFixture.h"
+#include "ads/AdsManager.h"
+#include "ads/YandexAdsBase.h"
 #include "engine/audio.h"
 #include "engine/reflect_codec.h"
 #include "flow/GameController3.h"
@@ -49,6 +52,27 @@ protected:
 
   GameController3* session = nullptr;
 };
+
+TEST_F(Level1Scenario, EveryWayIntoTheLevelHasTheAdsManagerAndItsVideos) {
+  const struct {
+    const char* way;
+    std::vector<std::string> lines;  // what the player (or a script) does before the level
+  } ways[] = {{"straight from the start-up", {}},
+              {"through the menu", {"scene load Menu", "wait 1"}},
+              {"a restart", {"scene load Level1", "step 2", "call /Main GameController3 OnBtnRestart", "wait 2"}}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    for (const std::string& line : w.lines) Run(line);
+    EnterLevel1();
+    DismissAnyAdvert();
+    AdsManager* ads = AdsManager::Instance();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(host.World().FindAll<AdsManager>(true).size(), 1u);
+    EXPECT_EQ(ads->rewardedAds->adUnitId, "zevdrive-rewarded-0");  // the shipped set-up, not a stand-in
+    Run("wait 1");
+    EXPECT_TRUE(ads->HasAdsReward()) << "\"Watch video\" and \"+FUEL\" would do nothing";
+  }
+}
 
 TEST_F(Level1Scenario, DrivingIntoThePumpPlaceRefuels) {
   host.Store().SetFloat("gasoline", 50);

@@ -126,3 +126,49 @@ TEST_F(SceneFixture, LevelButtonOpensOnlyWhenItsOpeningLevelIsComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The chosen game type and start point light up in the real selection scene, and stay lit when
+/// the player comes back to it, since the level gets what the handover still holds.
+class ChosenButtonsTest : public flowtest::GameFixture {
+protected:
+  bool Lit(const std::string& path) {
+    const eng::SceneObject* o = host.World().FindByPath(path);
+    const SelectLevelController* s = host.World().FindFirst<SelectLevelController>();
+    if (!o || !s || !o->Get<eng::ui::Image>()) {
+      ADD_FAILURE() << "no button at " << path;
+      return false;
+    }
+    return o->Get<eng::ui::Image>()->color == s->chosenColor;
+  }
+  std::vector<bool> Row(const std::vector<std::string>& paths) {
+    std::vector<bool> out;
+    for (const std::string& p : paths) out.push_back(Lit(p));
+    return out;
+  }
+};
+
+TEST_F(ChosenButtonsTest, TheChosenGameTypeAndStartPointAreLit) {
+  const std::string P = "/Canvas/SelectPanel/";
+  const std::vector<std::string> types = {P + "BtnFreeRide", P + "BtnRace"};
+  const std::vector<std::string> starts = {P + "StartPoints/BtnStart0", P + "StartPoints/BtnStart1", P + "StartPoints/BtnStart2"};
+  Run("scene load SelectLevel");
+  Run("step 1");
+  EXPECT_EQ(Row(types), (std::vector<bool>{true, false}));
+  EXPECT_EQ(Row(starts), (std::vector<bool>{true, false, false}));
+
+  Run("click " + P + "BtnRace");
+  Run("click " + starts[2]);
+  EXPECT_EQ(Run("get " + P + "Title Text text"), "Select level");
+  EXPECT_EQ(Row(types), (std::vector<bool>{false, true}));
+  EXPECT_EQ(Row(starts), (std::vector<bool>{false, false, true}));
+
+  Run("scene load Garage");
+  Run("scene load SelectLevel");
+  Run("step 1");
+  EXPECT_EQ(Row(types), (std::vector<bool>{false, true}));
+  EXPECT_EQ(Row(starts), (std::vector<bool>{false, false, true}));
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "game_host.h"
+#include "support/seed.h"
 #include "support/test_support.h"
 
 namespace rendertest {
@@ -57,6 +58,8 @@ protected:
     });
     ASSERT_TRUE(booted) << error;
     ASSERT_NE(eng::InstalledRenderer(host_->World()), nullptr) << glError;
+    // A fixed seed: where the siren pick-up waits (and so whether the drive takes it) is random.
+    testsupport::SeedRandomness(host_->World(), 1);
   }
 
   std::unique_ptr<GameHost> host_;

@@ -313,10 +313,11 @@ def drowned():
 
 
 def fuel_dialogs():
+    # No "Use cans" button: nothing in the game gives the player cans yet, so it could only ever
+    # open "No cans left". The cans dialog stays for the session's RefuelWithCans.
     help_ = dialog("FuelHelp", "Out of fuel",
-                   "The tank is empty. Watch a short video for 20 litres, or use the cans in the trunk.",
-                   [("BtnWatch", "Watch video", [call(MAIN, GC, "OnBtnRefuel")], ACCENT),
-                    ("BtnCans", "Use cans", [call(MAIN, GC, "RefuelWithCans")], QUIET)])
+                   "The tank is empty. Watch a short video for 20 litres, or pause and restart the level.",
+                   [("BtnWatch", "Watch video", [call(MAIN, GC, "OnBtnRefuel")], ACCENT)])
     cans = dialog("CansDialog", "No cans left",
                   "The trunk is empty. Watch a video for fuel, or pause and restart the level.",
                   [("BtnWatch", "Watch video", [call(MAIN, GC, "OnBtnRefuel"), hide("CansDialog")], ACCENT),
@@ -356,10 +357,34 @@ def select_the_confirm_button(node):
     return False
 
 
+# What the back key does to each dialog of the stack: press the named button of the dialog (its
+# choice as it stands), or None to close it; "keep" dialogs stay until one of their buttons is used.
+BACK_KEY = {"FuelHelp": None, "CansDialog": None, "NoConnection": None, "NoVideo": None,
+            "PauseMenu": "Box/BtnContinue", "SelectControls": "Box/BtnOk", "RestartPanel": "keep"}
+
+
+def stack_the_dialogs(dialogs):
+    """Every dialog of BACK_KEY joins the canvas's dialog stack: one is seen at a time, the newest,
+    and the back key closes it. The group is how the stack hides the ones beneath."""
+    for d in dialogs:
+        back = BACK_KEY.get(d["name"], "not stacked")
+        if back == "not stacked":
+            continue
+        fields = {}
+        if back == "keep":
+            fields["closable"] = False
+        elif back:
+            fields["backButton"] = f"{CANVAS}/{d['name']}/{back}"
+        if d["name"] == "SelectControls":
+            fields["layer"] = 1  # the level's first question: whatever the start brings waits behind it
+        d["components"] += [{"type": "CanvasGroup"}, {"type": "StackedDialog", "fields": fields}]
+    return dialogs
+
+
 def canvas():
     driving = [driving_controls(), instruments()] + top_bar() + minimap()
     children = [leave_keys_to_the_car(n) for n in driving]
-    dialogs = fuel_dialogs() + [popup(), pause_menu(), control_dialog()] + drowned()
+    dialogs = stack_the_dialogs(fuel_dialogs() + [popup(), pause_menu(), control_dialog()] + drowned())
     for d in dialogs:
         select_the_confirm_button(d)
     children += dialogs
@@ -367,7 +392,9 @@ def canvas():
             "components": [{"type": "RectBox"},
                            {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 1}},
                            {"type": "OnScreenPedals"},
-                           {"type": "SteeringWheel", "fields": {"steeringWheel": f"{CANVAS}/Controls/Wheel"}}],
+                           {"type": "SteeringWheel", "fields": {"steeringWheel": f"{CANVAS}/Controls/Wheel"}},
+                           # The session reads Escape itself: with no dialog open it pauses.
+                           {"type": "DialogStack", "fields": {"handlesBackKey": False}}],
             "children": children}
 
 
@@ -385,7 +412,7 @@ def main_object():
         "gasIndicator": f"{C}/Instruments/Fuel/Track/Bar", "gasLevel": f"{C}/Instruments/Fuel/Track/Bar/Fill",
         "gasText": f"{C}/Instruments/Fuel/Percent",
         "refuelWithCansDialog": f"{C}/CansDialog", "noConnectionDialog": f"{C}/NoConnection", "noVideoDialog": f"{C}/NoVideo",
-        "helpWhenFuelEnded": f"{C}/FuelHelp",
+        "helpWhenFuelEnded": f"{C}/FuelHelp", "dialogStack": C,
     }
     session = {"singlePlayerSpawnPoints": "/StartPoints", "cameraController": "/WorldCamera", "enableGasoline": True,
                "defaultGameType": 0, "commonCanvas": C, "sirenClips": SIREN_CLIPS}
