@@ -28,6 +28,7 @@
 #include "vehicle/Hazards.h"
 #include "vehicle/HornSiren.h"
 #include "vehicle/Instruments.h"
+#include "vehicle/RoadNetwork.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleCamera.h"
 
@@ -236,6 +237,8 @@ void RegisterGameTypes() {
   eng::RegisterType<CarController>();
   eng::RegisterType<OnScreenPedals>();
   eng::RegisterType<VehicleCamera>();
+  eng::RegisterType<RoadLine>();
+  eng::RegisterType<RoadNetwork>();
   eng::RegisterType<AIDriver>();
   eng::RegisterType<SteeringWheel>();
   eng::RegisterType<SessionSettingsSink>();
