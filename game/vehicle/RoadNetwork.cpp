@@ -15,19 +15,26 @@ void RoadNetwork::Describe(eng::TypeBuilder<RoadNetwork>& t) {
   t.Field("roads", &RoadNetwork::roads).Field("laneOffset", &RoadNetwork::laneOffset);
 }
 
-std::optional<RoadNetwork::Spot> RoadNetwork::Nearest(Vec3 from, Vec3 heading) const {
+std::optional<RoadNetwork::Spot> RoadNetwork::Nearest(Vec3 from, Vec3 heading, float keepFromEnds) const {
   std::optional<Spot> best;
   for (const RoadLine& road : roads) {
+    if (road.points.size() < 2) continue;
+    const Vec3 ends = road.points.back() - road.points.front();
+    const bool open = Vec3{ends.x, 0, ends.z}.Length() > 0.01f;
     for (size_t i = 1; i < road.points.size(); ++i) {
       const Vec3 a = road.points[i - 1], b = road.points[i];
       const Vec3 flat{b.x - a.x, 0, b.z - a.z};
       const float length2 = flat.Dot(flat);
       if (length2 < 1e-8f) continue;
-      const float t = std::clamp(Vec3{from.x - a.x, 0, from.z - a.z}.Dot(flat) / length2, 0.0f, 1.0f);
+      const float length = std::sqrt(length2);
+      // An open end is held off, the middle of a segment at most.
+      const float lo = open && i == 1 ? std::min(keepFromEnds / length, 0.5f) : 0.0f;
+      const float hi = open && i + 1 == road.points.size() ? std::max(1 - keepFromEnds / length, 0.5f) : 1.0f;
+      const float t = std::clamp(Vec3{from.x - a.x, 0, from.z - a.z}.Dot(flat) / length2, std::min(lo, hi), hi);
       const Vec3 centre = a + (b - a) * t;
       const float d = Vec3{from.x - centre.x, 0, from.z - centre.z}.Length();
       if (best && d >= best->distance) continue;
-      best = Spot{centre, flat * (1.0f / std::sqrt(length2)), d};
+      best = Spot{centre, flat * (1.0f / length), d};
     }
   }
   if (!best) return best;
@@ -39,6 +46,8 @@ std::optional<RoadNetwork::Spot> RoadNetwork::Nearest(Vec3 from, Vec3 heading) c
 }
 
 RoadNetwork::Placement RoadNetwork::RescuePlacement(eng::Runtime& world, const eng::SceneObject& car, float lift) {
+  // A car length: put down at a dead end (the spur's boat ramp), a car must not hang over it.
+  constexpr float kKeepFromEnds = 5;
   Vec3 heading = car.Forward();
   heading.y = 0;
   // A car on its nose or tail has no heading of its own: its roof or belly tells which way it lay.
@@ -46,7 +55,7 @@ RoadNetwork::Placement RoadNetwork::RescuePlacement(eng::Runtime& world, const e
   if (heading.Length() < 1e-3f) heading = Vec3::Forward();
   Vec3 at = car.Position();
   if (const RoadNetwork* roads = world.FindFirst<RoadNetwork>())
-    if (auto spot = roads->Nearest(at, heading)) {
+    if (auto spot = roads->Nearest(at, heading, kKeepFromEnds)) {
       at = spot->position;
       heading = spot->forward;
       if (eng::PhysicsWorld* physics = eng::PhysicsWorld::Of(world)) {

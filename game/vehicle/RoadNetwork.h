@@ -34,11 +34,14 @@ public:
   };
   /// The lane point beside the centre-line point nearest to `from` (measured flat, ignoring height),
   /// facing the way along the road nearer to `heading` (any length; zero picks the line's own
-  /// order). Nothing when the network has no segment.
-  std::optional<Spot> Nearest(eng::Vec3 from, eng::Vec3 heading) const;
+  /// order). The centre-line point keeps `keepFromEnds` metres from a road's open ends (a loop
+  /// has none; a road shorter than twice that gives its middle). Nothing when the network has no
+  /// segment.
+  std::optional<Spot> Nearest(eng::Vec3 from, eng::Vec3 heading, float keepFromEnds = 0) const;
 
   /// Where a stuck or overturned car is put back: upright and lifted `lift` metres above the
-  /// ground found under the nearest lane point of the scene's first RoadNetwork, facing along the
+  /// ground found under the nearest lane point (5 m from any dead end) of the scene's first
+  /// RoadNetwork, facing along the
   /// road the way nearer to the car's heading. A scene without roads gets the car upright
   /// `lift` above where it stands, facing its heading. The ground is found by a ray cast that
   /// passes over the player's car and traffic (layers 8 and 9) and triggers.

@@ -206,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
         // In the grass outside the ring, nose a little north of east: the ring's northbound lane.
         ResetCase{"InTheGrassOutsideTheRing", {-75, 0.6f, 30}, {0, 80, 0}, {-58, 0, 30}, {0, 0, 1}},
         // Leaning on the cross street heading west: stays in its own lane.
-        ResetCase{"LeaningOnTheCrossStreet", {30, 0.8f, 1.2f}, {0, 270, 40}, {30, 0, 2}, {-1, 0, 0}}),
+        ResetCase{"LeaningOnTheCrossStreet", {30, 0.8f, 1.2f}, {0, 270, 40}, {30, 0, 2}, {-1, 0, 0}},
+        // On the bank by the spur's end, facing the lake: held a car length back from the ramp.
+        ResetCase{"OnTheBankFacingTheLake", {-93, 0.6f, 9}, {0, 265, 0}, {-91, 0, 2}, {-1, 0, 0}}),
     testsupport::CaseName());
 
 }  // namespace

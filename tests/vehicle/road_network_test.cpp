@@ -26,6 +26,7 @@ struct NearestCase {
   Vec3 from, heading;
   Vec3 lane, forward;  // expected
   float distance;
+  float keepFromEnds = 0;
 };
 
 class Nearest : public ::testing::TestWithParam<NearestCase> {};
@@ -36,7 +37,7 @@ TEST_P(Nearest, GivesTheLaneBesideTheNearestCentreLinePoint) {
   const NearestCase& c = GetParam();
   RoadNetwork roads;
   roads.roads = {RoadLine{{{0, 0, 0}, {0, 0, 20}, {20, 0, 20}}}, RoadLine{{{10, 0.5f, -10}, {0, 0.5f, -10}}}};
-  const auto spot = roads.Nearest(c.from, c.heading);
+  const auto spot = roads.Nearest(c.from, c.heading, c.keepFromEnds);
   ASSERT_TRUE(spot.has_value());
   EXPECT_NEAR((spot->position - c.lane).Length(), 0, 1e-4f);
   EXPECT_NEAR((spot->forward - c.forward).Length(), 0, 1e-4f);
@@ -51,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NearestCase{"NoHeadingGoesTheLinesWay", {-3, 0, 10}, {0, 0, 0}, {2, 0, 10}, {0, 0, 1}, 3},
                       NearestCase{"HeightDoesNotCount", {12, 40, 23}, {1, -5, 0}, {12, 0, 18}, {1, 0, 0}, 3},
                       NearestCase{"PastTheEndClampsToIt", {-6, 0, -14}, {-1, 0, 0}, {0, 0.5f, -8}, {-1, 0, 0}, 7.2111f},
-                      NearestCase{"TheCloserOfTwoRoads", {5, 0, -6}, {1, 0, 0}, {5, 0.5f, -12}, {1, 0, 0}, 4}),
+                      NearestCase{"TheCloserOfTwoRoads", {5, 0, -6}, {1, 0, 0}, {5, 0.5f, -12}, {1, 0, 0}, 4},
+                      NearestCase{"HeldOffAnOpenEnd", {-6, 0, -14}, {-1, 0, 0}, {3, 0.5f, -8}, {-1, 0, 0}, 9.8489f, 3},
+                      NearestCase{"AShortRoadGivesItsMiddle", {-6, 0, -14}, {-1, 0, 0}, {5, 0.5f, -8}, {-1, 0, 0}, 11.7047f, 8}),
     testsupport::CaseName());
 
 TEST(NearestOfNothing, IsEmpty) {
