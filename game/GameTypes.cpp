@@ -30,6 +30,7 @@
 #include "vehicle/Hazards.h"
 #include "vehicle/HornSiren.h"
 #include "vehicle/Instruments.h"
+#include "world/RoadNetwork.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleCamera.h"
 #include "world/Minimap.h"
@@ -244,6 +245,8 @@ void RegisterGameTypes() {
   eng::RegisterType<CarController>();
   eng::RegisterType<OnScreenPedals>();
   eng::RegisterType<VehicleCamera>();
+  eng::RegisterType<RoadLine>();
+  eng::RegisterType<RoadNetwork>();
   eng::RegisterType<AIDriver>();
   eng::RegisterType<SteeringWheel>();
   eng::RegisterType<SessionSettingsSink>();

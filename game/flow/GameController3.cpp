@@ -25,6 +25,7 @@
 #include "flow/TouchControls.h"
 #include "missions/Mission.h"
 #include "vehicle/CarController.h"
+#include "world/RoadNetwork.h"
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleSettings.h"
 
@@ -282,22 +283,17 @@ void GameController3::OnBtnResetCar() {
   const float now = static_cast<float>(World().Time().unscaledTime);
   if (now - lastResetTime <= resetCarDelaySeconds) return;
   lastResetTime = now;
-  // The button shows only while the car is nearly still: a stuck or overturned car is put back on
-  // its wheels where it stands, facing the way it was heading.
+  // The button shows only while the car is nearly still: a stuck or overturned car is lifted clear
+  // and put down upright on the nearest road, facing along it.
   eng::SceneObject* c = car.get();
   if (!c) return;
-  eng::Vec3 forward = c->Forward();
-  forward.y = 0;
-  if (forward.Length() < 1e-3f) forward = eng::Vec3::Forward();
-  const float yaw = std::atan2(forward.x, forward.z) * 57.29578f;
-  const eng::Quat upright = eng::Quat::FromEuler({0, yaw, 0});
-  const eng::Vec3 at = c->Position() + eng::Vec3{0, 1.0f, 0};
+  const RoadNetwork::Placement place = RoadNetwork::RescuePlacement(World(), *c);
   if (eng::RigidBody* body = c->Get<eng::RigidBody>()) {
     body->SetVelocity({});
     body->SetAngularVelocity({});
   }
-  c->SetPosition(at);
-  c->SetRotation(upright);
+  c->SetPosition(place.position);
+  c->SetRotation(place.rotation);
 }
 
 void GameController3::OnBtnRefuel() {

@@ -62,7 +62,7 @@ void DrownController::Describe(eng::TypeBuilder<DrownController>& t) {
   t.Field("cameraController", &DrownController::cameraController);
   t.Field("colorCorrection", &DrownController::colorCorrection);
   t.Field("time", &DrownController::time).Field("timeTreshold", &DrownController::timeTreshold);
-  t.Field("collisionMask", &DrownController::collisionMask);
+  t.Field("collisionMask", &DrownController::collisionMask).Field("surfaceHeight", &DrownController::surfaceHeight);
   t.Field("wastedGUI", &DrownController::wastedGUI).Field("restartGui", &DrownController::restartGui);
 }
 

@@ -40,6 +40,7 @@ public:
   float time = 5;              // smoothing time of the fade and the slow-down
   float timeTreshold = 0.05f;  // global time scale below which the game stops
   uint32_t collisionMask = eng::kAllLayers;
+  float surfaceHeight = 0.5f;  // m from the volume's top up to the water's visible surface
   eng::Ref<eng::SceneObject> wastedGUI, restartGui;
 
   float defaultSaturation = 1, currentSaturation = 1;

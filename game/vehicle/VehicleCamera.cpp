@@ -10,6 +10,7 @@
 #include "engine/raycast_vehicle.h"
 #include "engine/reflect_codec.h"
 #include "engine/runtime.h"
+#include "vehicle/Hazards.h"
 
 using eng::Quat;
 using eng::Vec3;
@@ -117,27 +118,48 @@ VehicleCamera::Pose VehicleCamera::CarPose(const eng::SceneObject& car) const {
   return {car.Position(), car.Rotation()};
 }
 
-Vec3 VehicleCamera::KeepClear(Vec3 from, Vec3 to) const {
+float VehicleCamera::FreeLength(Vec3 from, Vec3 to) const {
+  const Vec3 span = to - from;
+  const float length = span.Length();
   eng::PhysicsWorld* world = eng::PhysicsWorld::Of(World());
-  if (!world) return to;
+  if (!world || length < 1e-3f) return length;
+  // A hair short of touching, so the next frame's sweep does not start inside what it met.
+  constexpr float kSkin = 0.05f;
+  const eng::RigidBody* own = playerCar ? playerCar->Get<eng::RigidBody>() : nullptr;
+  const auto hit = world->SphereCast(from, clipRadius, span, length, obstacleMask, false, own);
+  return hit ? std::max(0.0f, hit->distance - kSkin) : length;
+}
+
+Vec3 VehicleCamera::KeepAbove(Vec3 at) const {
+  eng::PhysicsWorld* world = eng::PhysicsWorld::Of(World());
+  if (!world) return at;
   // The car's own sensor rays pass through the car; without one, the world's (the car's body
   // is then skipped by hand).
   const eng::RaycastVehicle* vehicle = playerCar ? playerCar->Get<eng::RaycastVehicle>() : nullptr;
   const eng::RigidBody* own = playerCar ? playerCar->Get<eng::RigidBody>() : nullptr;
-  auto cast = [&](Vec3 origin, Vec3 direction, float length) -> std::optional<eng::RaycastHit> {
-    if (vehicle) return vehicle->SensorRay(origin, direction, length, obstacleMask);
-    auto hit = world->Raycast(origin, direction, length, obstacleMask, false);
-    if (hit && own && hit->rigidBody.get() == own) return std::nullopt;
-    return hit;
-  };
-  const Vec3 span = to - from;
-  const float length = span.Length();
-  if (length > 1e-3f) {
-    // Walls and slopes between the car and the camera pull it in front of them.
-    if (auto hit = cast(from, span, length)) to = from + span * (std::max(0.0f, hit->distance - 0.25f) / length);
+  std::optional<eng::RaycastHit> ground;
+  if (vehicle) {
+    ground = vehicle->SensorRay(at + Vec3::Up(), Vec3{0, -1, 0}, 1.0f + groundClearance, obstacleMask);
+  } else {
+    ground = world->Raycast(at + Vec3::Up(), Vec3{0, -1, 0}, 1.0f + groundClearance, obstacleMask, false);
+    if (ground && own && ground->rigidBody.get() == own) ground.reset();
   }
-  if (auto hit = cast(to + Vec3::Up(), Vec3{0, -1, 0}, 1.0f + groundClearance)) to.y = std::max(to.y, hit->point.y + groundClearance);
-  return to;
+  if (ground) at.y = std::max(at.y, ground->point.y + groundClearance);
+  // Deep water is a trigger volume whose top lies under the visible surface; looked for from
+  // well above, since a ray starting inside the volume would not see it.
+  constexpr float kWaterProbe = 20;
+  const float probe = kWaterProbe + waterClearance + 2;
+  for (const eng::RaycastHit& hit : world->RaycastAll(at + Vec3{0, kWaterProbe, 0}, Vec3{0, -1, 0}, probe, eng::kAllLayers, true))
+    if (hit.isTrigger)
+      if (const DrownController* water = hit.collider->Owner().Get<DrownController>())
+        at.y = std::max(at.y, hit.point.y + water->surfaceHeight + waterClearance);
+  return at;
+}
+
+Vec3 VehicleCamera::KeepClear(Vec3 from, Vec3 to) const {
+  const float length = (to - from).Length();
+  if (length > 1e-3f) to = from + (to - from) * (FreeLength(from, to) / length);
+  return KeepAbove(to);
 }
 
 void VehicleCamera::Follow(float dt, bool snap) {
@@ -172,8 +194,18 @@ void VehicleCamera::Follow(float dt, bool snap) {
       const float heading = HeadingOf(flat);
       yaw_ = snap ? heading : LerpAngle(yaw_, heading, 1.0f - std::exp(-turnSharpness * dt));
       const Vec3 behind{std::sin(yaw_ * eng::kDegToRad), 0, std::cos(yaw_ * eng::kDegToRad)};
-      const Vec3 desired = KeepClear(focus, p.position - behind * distance + up * height);
-      pos = KeepClear(focus, Lerp(snap ? desired : pos, desired, follow));
+      const Vec3 wantedSpot = p.position - behind * distance + up * height;
+      chase_ = KeepAbove(snap ? wantedSpot : Lerp(chase_, wantedSpot, follow));
+      // The boom from above the roof to the wanted spot: cut short at once by whatever comes in
+      // the way, grown back smoothly when it goes, so the view neither sits in a wall nor jumps.
+      const Vec3 pivot = p.position + up * pivotHeight;
+      const Vec3 boom = chase_ - pivot;
+      const float wanted = boom.Length();
+      const float free = FreeLength(pivot, chase_);
+      boom_ = snap || free < boom_ ? free : boom_ + (free - boom_) * (1.0f - std::exp(-clearSharpness * dt));
+      pos = wanted > 1e-3f ? pivot + boom * (std::min(boom_, wanted) / wanted) : pivot;
+      // Over water the pivot itself may be low: the clipped spot keeps above the surface too.
+      pos = KeepAbove(pos);
       rot = LookRotation(focus - pos);
       break;
     }
@@ -223,7 +255,9 @@ void VehicleCamera::Describe(eng::TypeBuilder<VehicleCamera>& t) {
   t.Field("fixedOffset", &VehicleCamera::fixedOffset).Field("topHeight", &VehicleCamera::topHeight);
   t.Field("cinematicLead", &VehicleCamera::cinematicLead).Field("cinematicSide", &VehicleCamera::cinematicSide);
   t.Field("cinematicRange", &VehicleCamera::cinematicRange).Field("orbitSpeed", &VehicleCamera::orbitSpeed);
-  t.Field("obstacleMask", &VehicleCamera::obstacleMask);
+  t.Field("obstacleMask", &VehicleCamera::obstacleMask).Field("pivotHeight", &VehicleCamera::pivotHeight);
+  t.Field("clipRadius", &VehicleCamera::clipRadius).Field("clearSharpness", &VehicleCamera::clearSharpness);
+  t.Field("waterClearance", &VehicleCamera::waterClearance);
   t.Method("ChangeCamera", &VehicleCamera::ChangeCamera).Method("SetCameraMode", &VehicleCamera::SetCameraMode);
   t.Method("GetCameraMode", &VehicleCamera::GetCameraMode).Method("SetPlayerCar", &VehicleCamera::SetPlayerCar);
   t.Method("Snap", &VehicleCamera::Snap);

@@ -9,8 +9,11 @@
 /// frame's updates. Views, cycled by ChangeCamera in this order: TPS (chasing behind), FPS (the
 /// driver's eyes), WHEEL (low by the front wheel), FIXED (rigidly behind, no smoothing), CINEMATIC
 /// (from the roadside ahead, moving on once the car has passed), TOP (high above) and ORBIT
-/// (around the car, turned by dragging). Chasing views keep out of the ground and walls by ray
-/// casts when physics is installed. Distances in metres, angles in degrees.
+/// (around the car, turned by dragging). When physics is installed the chasing views keep out of
+/// the car, walls, the ground and water: a sphere the size of the camera's near plane is swept from
+/// a pivot above the car towards the wanted spot and the camera stops where it first touches
+/// something, easing back out once the way clears; it stays above the ground and above the
+/// surface of any deep-water volume (DrownController). Distances in metres, angles in degrees.
 class VehicleCamera : public eng::Component {
   ENG_TYPE(VehicleCamera, eng::Component)
 public:
@@ -29,6 +32,10 @@ public:
   float followSharpness = 6;  // 1/s: how fast TPS closes on where it should be
   float turnSharpness = 4;    // 1/s: how fast TPS swings round behind a turning car
   float groundClearance = 0.4f;  // m kept above the ground
+  float pivotHeight = 1.8f;    // TPS: the sweep starts this far above the car's origin (over its roof)
+  float clipRadius = 0.3f;     // the swept sphere: the near plane's reach, so no wall is cut open
+  float clearSharpness = 3;    // 1/s: how fast TPS eases back out once the way behind clears
+  float waterClearance = 0.4f; // m kept above a water surface
   /// FPS and WHEEL points in the car's space; a child of the car named "FpsCamera" or
   /// "WheelCamera" is used instead when there is one.
   eng::Vec3 fpsOffset{-0.35f, 1.15f, 0.1f};
@@ -39,7 +46,9 @@ public:
   float cinematicSide = 7;
   float cinematicRange = 45;   // a shot this far from the car gives way to the next
   float orbitSpeed = 0.3f;     // degrees per pixel dragged
-  uint32_t obstacleMask = 0xffffffffu;  // layers the chasing views keep out of
+  /// Layers the chasing views keep out of: all but the player's car (8), whose own colliders are
+  /// passed over anyway, and traffic (9), which passes by too quickly to be worth a jump.
+  uint32_t obstacleMask = ~((1u << 8) | (1u << 9));
 
   /// The next enabled view after the current one (after ORBIT, TPS); stays when none is enabled.
   void ChangeCamera();
@@ -64,10 +73,18 @@ private:
   void Follow(float dt, bool snap);
   /// The car as drawn (between physics steps when its body interpolates).
   Pose CarPose(const eng::SceneObject& car) const;
+  /// `to`, pulled towards `from` to where the swept sphere first touches something, then lifted
+  /// clear of the ground and water.
   eng::Vec3 KeepClear(eng::Vec3 from, eng::Vec3 to) const;
+  /// How far (m) the sphere goes from `from` towards `to` before it touches a collider.
+  float FreeLength(eng::Vec3 from, eng::Vec3 to) const;
+  /// `at` raised to groundClearance above the ground under it and waterClearance above water.
+  eng::Vec3 KeepAbove(eng::Vec3 at) const;
 
   bool snapNext_ = true;
   float yaw_ = 0;  // TPS: degrees of the chasing direction
+  eng::Vec3 chase_;  // TPS: the smoothed spot it wants, before anything is in the way
+  float boom_ = 0;   // TPS: metres from the pivot the camera stands now
   float orbitYaw_ = 0, orbitPitch_ = 15;
   eng::Vec3 shot_;  // CINEMATIC: where the current shot stands
   bool hasShot_ = false;

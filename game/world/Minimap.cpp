@@ -32,7 +32,8 @@ void PaintRoads(const RoadNetwork& network, const MapFrame& frame, int size, eng
     // Each piece between two points; a one-point road is a round spot.
     const size_t pieces = road.points.size() > 1 ? road.points.size() - 1 : road.points.size();
     for (size_t i = 0; i < pieces; ++i) {
-      const eng::Vec2 a = road.points[i], b = road.points[std::min(i + 1, road.points.size() - 1)];
+      const eng::Vec3 pa = road.points[i], pb = road.points[std::min(i + 1, road.points.size() - 1)];
+      const eng::Vec2 a{pa.x, pa.z}, b{pb.x, pb.z};  // the map is the ground seen from above
       const auto pixel = [&](float metres, float from) { return (metres - from) / metresPerPixel; };
       const int x0 = std::max(0, static_cast<int>(std::floor(pixel(std::min(a.x, b.x) - reach, frame.origin.x))));
       const int x1 = std::min(size - 1, static_cast<int>(std::ceil(pixel(std::max(a.x, b.x) + reach, frame.origin.x))));

@@ -48,7 +48,7 @@ void BakeRoads(const RoadNetwork& network, const MapFrame& frame, int size, eng:
 class Minimap : public eng::Component {
   ENG_TYPE(Minimap, eng::Component)
 public:
-  eng::Ref<RoadNetwork> roadNetwork;  // the level's roads (the generated levels: "/RoadMap")
+  eng::Ref<RoadNetwork> roadNetwork;  // the level's roads (the generated levels: "/LevelWorld/Roads")
   eng::Ref<eng::SceneObject> view;    // shown while the map is on
   eng::Ref<eng::ui::RawImage> roads;  // the map's square
   bool shown = true;

@@ -1,5 +1,6 @@
 // Level 1 played through the console as a player would: a fill at the town's gas station, and a
-// dry tank refuelled by a rewarded advert watched to the end (and not by one skipped).
+// dry tank refuelled by a rewarded advert watched to the end (and not by one skipped), the lake,
+// and the reset that frees a stuck car.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,14 +9,17 @@
 #include "ads/AdsManager.h"
 #include "ads/YandexAdsBase.h"
 #include "engine/audio.h"
+#include "engine/physics.h"
 #include "engine/reflect_codec.h"
 #include "flow/GameController3.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Gasoline.h"
+#include "support/test_support.h"
 
 namespace {
 
 using eng::Json;
+using testsupport::PrintTo;
 
 class Level1Scenario : public flowtest::GameFixture {
 protected:
@@ -178,5 +182,57 @@ TEST_F(Level1Scenario, LeavingByThePauseMenuRestoresFullSpeed) {
   EXPECT_EQ(Run("scene current").at("name"), "Menu");
   EXPECT_FLOAT_EQ(host.World().Time().timeScale, 1);
 }
+
+struct ResetCase {
+  const char* name;
+  eng::Vec3 position, euler;  // the wedged car
+  eng::Vec3 lane, forward;    // where it should be put down (x, z) and which way it should face
+};
+
+class ResetFromAWedge : public Level1Scenario, public ::testing::WithParamInterface<ResetCase> {};
+
+// Stuck off the road, the reset puts the car upright in the nearest lane facing along it, and it
+// stays there on the asphalt.
+TEST_P(ResetFromAWedge, PutsTheCarUprightInTheNearestLane) {
+  const ResetCase& c = GetParam();
+  EnterLevel1();
+  eng::SceneObject& car = *session->GetPlayerCar();
+  car.SetPosition(c.position);
+  car.SetEuler(c.euler);
+  session->OnBtnResetCar();
+  const eng::Vec3 at = car.Position();
+  EXPECT_GT(car.Up().y, 0.999f);
+  EXPECT_NEAR(at.x, c.lane.x, 0.05f);
+  EXPECT_NEAR(at.z, c.lane.z, 0.05f);
+  EXPECT_GT(car.Forward().Dot(c.forward), 0.999f);
+  EXPECT_GT(at.y, 0.3f) << "put down into the road";
+  if (auto* body = car.Get<eng::RigidBody>()) {
+    EXPECT_LT(body->Velocity().Length(), 1e-3f);
+  }
+
+  Run("wait 2");
+  const eng::Vec3 rest = car.Position();
+  EXPECT_GT(car.Up().y, 0.99f);
+  EXPECT_LT((eng::Vec3{rest.x, 0, rest.z} - eng::Vec3{c.lane.x, 0, c.lane.z}).Length(), 0.5f);
+  auto* physics = eng::PhysicsWorld::Of(host.World());
+  ASSERT_NE(physics, nullptr);
+  constexpr uint32_t kRoad = 1u << 10;
+  EXPECT_TRUE(physics->Raycast(rest + eng::Vec3{0, 2, 0}, {0, -1, 0}, 4, kRoad, false).has_value()) << "not on a road surface";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Level1, ResetFromAWedge,
+    ::testing::Values(
+        // On its side on the pavement, against the building east of the main street.
+        ResetCase{"OnItsSideAgainstABuilding", {6.6f, 1, -22}, {0, 0, 90}, {2, 0, -22}, {0, 0, 1}},
+        // On its roof on the other pavement, heading south: the southbound lane.
+        ResetCase{"OnItsRoofOnAPavement", {-6.5f, 0.8f, 30}, {0, 180, 180}, {-2, 0, 30}, {0, 0, -1}},
+        // In the grass outside the ring, nose a little north of east: the ring's northbound lane.
+        ResetCase{"InTheGrassOutsideTheRing", {-75, 0.6f, 30}, {0, 80, 0}, {-58, 0, 30}, {0, 0, 1}},
+        // Leaning on the cross street heading west: stays in its own lane.
+        ResetCase{"LeaningOnTheCrossStreet", {30, 0.8f, 1.2f}, {0, 270, 40}, {30, 0, 2}, {-1, 0, 0}},
+        // On the bank by the spur's end, facing the lake: held a car length back from the ramp.
+        ResetCase{"OnTheBankFacingTheLake", {-93, 0.6f, 9}, {0, 265, 0}, {-91, 0, 2}, {-1, 0, 0}}),
+    testsupport::CaseName());
 
 }  // namespace

@@ -144,6 +144,54 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlapCase{"ABodysChild", {5, 0, 4}, 0.2f, eng::kAllLayers, true, {"Door"}}),
     CaseName());
 
+struct SweepCase {
+  const char* name;
+  Vec3 origin, direction;
+  float radius, maxDistance;
+  uint32_t mask;
+  bool triggers;
+  bool ignoreCar;     // pass the body "Car" as the caster's own
+  const char* first;  // "" for no hit
+  float distance;     // the centre's travel until it touches
+  Vec3 point, normal;  // not checked at distance 0 (overlapping from the start)
+};
+
+class Sweep : public Queries, public ::testing::WithParamInterface<SweepCase> {};
+
+TEST_P(Sweep, StopsTheSphereAtTheFirstSolidItTouches) {
+  const SweepCase& c = GetParam();
+  const eng::RigidBody* car = c.ignoreCar ? rt().FindByPath("/Car")->Get<eng::RigidBody>() : nullptr;
+  const auto hit = world.SphereCast(c.origin, c.radius, c.direction, c.maxDistance, c.mask, c.triggers, car);
+  if (std::string(c.first).empty()) {
+    EXPECT_FALSE(hit.has_value()) << "hit " << hit->collider->Owner().Name();
+    return;
+  }
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider->Owner().Name(), c.first);
+  // The sweep closes in by steps: a few centimetres is what it promises.
+  EXPECT_NEAR(hit->distance, c.distance, 0.03f);
+  if (c.distance > 0) {
+    EXPECT_NEAR((hit->point - c.point).Length(), 0, 0.05f);
+    EXPECT_GT(hit->normal.Dot(c.normal), 0.99f);
+  }
+  EXPECT_EQ(hit->rigidBody.get(), hit->collider->AttachedRigidBody());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spheres, Sweep,
+    ::testing::Values(
+        SweepCase{"TriggerFirst", {0, 0, 0}, {0, 0, 1}, 0.5f, kInf, eng::kAllLayers, true, false, "Zone", 2, {0, 0, 2.5f}, kBack},
+        SweepCase{"TriggersLeftOut", {0, 0, 0}, {0, 0, 1}, 0.5f, kInf, eng::kAllLayers, false, false, "Near", 4, {0, 0, 4.5f}, kBack},
+        // A ray along x = 0.8 passes beside the box; the sphere meets its edge.
+        SweepCase{"WiderThanARay", {0.8f, 0, 0}, {0, 0, 1}, 0.5f, kInf, eng::kAllLayers, false, false, "Near", 4.1f, {0.5f, 0, 4.5f},
+                  {0.6f, 0, -0.8f}},
+        SweepCase{"OneLayer", {0, 0, 0}, {0, 0, 2}, 0.5f, kInf, Layer(3), true, false, "Layer3", 7, {0, 0, 7.5f}, kBack},
+        SweepCase{"TooShort", {0, 0, 0}, {0, 0, 1}, 0.5f, 3.9f, eng::kAllLayers, false, false, "", 0, {}, {}},
+        SweepCase{"ABodysChild", {5, 0, 0}, {0, 0, 1}, 0.3f, kInf, eng::kAllLayers, true, false, "Door", 3.6f, {5, 0, 3.9f}, kBack},
+        SweepCase{"ThroughItsOwnBody", {5, 0, 0}, {0, 0, 1}, 0.3f, kInf, eng::kAllLayers, true, true, "", 0, {}, {}},
+        SweepCase{"StartingInsideABox", {0, 0, 5}, {0, 0, 1}, 0.2f, kInf, eng::kAllLayers, false, false, "Near", 0, {}, {}}),
+    CaseName());
+
 TEST_F(Queries, SeeWhatCodeChangedSinceTheLastStep) {
   eng::BoxCollider& late = Box("Late", {0, 0, 1}, 0);
   auto hit = world.Raycast({0, 0, 0}, {0, 0, 1}, kInf, eng::kAllLayers, false);

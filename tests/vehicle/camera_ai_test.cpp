@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "vehicle/Hazards.h"
 #include "vehicle_fixture.h"
 
 namespace vehicletest {
@@ -127,6 +128,81 @@ INSTANTIATE_TEST_SUITE_P(Behind, CameraClearance,
                          ::testing::Values(ObstacleCase{"Wall", {10, 4, 0.5f}, 4, -4},
                                            ObstacleCase{"Hill", {10, 3, 20}, 2.5f, -14}),
                          [](const auto& c) { return std::string(c.param.name); });
+
+/// Whether a camera there is clear of every solid collider, the car's included: the near plane
+/// reaches about 0.3 m, so a little less than that must be free around it.
+bool OutsideEverything(eng::PhysicsWorld& world, eng::Vec3 at) { return world.OverlapSphere(at, 0.2f, eng::kAllLayers, false).empty(); }
+
+struct ReverseCase {
+  const char* name;
+  float wallYaw;   // degrees the wall behind the car is turned
+  float wallTop;   // m; a low wall leaves the view over it free
+};
+
+class CameraReversing : public CameraAndAI, public ::testing::WithParamInterface<ReverseCase> {};
+
+// The car backs into a wall 6 m behind it, stops against it, then pulls away and stops again: the
+// camera never stands in the wall, the car or the ground, and stands behind the car at its chasing
+// distance again within 2 s of each stop.
+TEST_P(CameraReversing, StaysOutOfTheWallAndSettlesBehindTheCar) {
+  const ReverseCase& c = GetParam();
+  Box("Wall", {12, c.wallTop, 0.6f}, c.wallTop, 0, -6).SetEuler({0, c.wallYaw, 0});
+  CarController& car = SpawnRunningCar();
+  VehicleCamera& cam = Camera(car);
+  int inside = 0;
+  eng::Vec3 worst;
+  auto drive = [&](float seconds) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / kStep)); ++i) {
+      Steps(1);
+      if (!OutsideEverything(world(), cam.Owner().Position()) && inside++ == 0) worst = cam.Owner().Position();
+    }
+  };
+  auto behind = [&] {
+    const eng::Vec3 back = cam.Owner().Position() - car.Owner().Position();
+    return back.Dot(car.Owner().Forward());  // negative behind the car
+  };
+  const float chase = std::hypot(cam.distance, cam.height - cam.pivotHeight);
+
+  // Into the gear, throttle for a while, then brake and stand for 2 s.
+  auto leg = [&](int gear, float gas, float seconds) {
+    car.brakeInput = 0;
+    car.ChangeGear(gear);
+    drive(car.shiftDelay + 0.2f);
+    car.gasInput = gas;
+    drive(seconds);
+    car.gasInput = 0;
+    car.brakeInput = 1;
+    drive(2);
+  };
+  leg(-1, 0.7f, 4);  // into the wall
+  EXPECT_LT(car.Owner().Position().z, -2.5f) << "the car never reached the wall";
+  EXPECT_LT(behind(), 0);
+  leg(0, 0.6f, 2.5f);  // away from it
+  EXPECT_EQ(inside, 0) << "the camera stood inside a collider at " << worst.x << ", " << worst.y << ", " << worst.z;
+  const eng::Vec3 pivot = car.Owner().Position() + eng::Vec3{0, cam.pivotHeight, 0};
+  EXPECT_NEAR((cam.Owner().Position() - pivot).Length(), chase, 0.1f * chase) << "not back out to its distance";
+  EXPECT_LT(behind(), -0.9f * cam.distance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, CameraReversing,
+                         ::testing::Values(ReverseCase{"Square", 0, 4}, ReverseCase{"Slanted", 30, 4},
+                                           ReverseCase{"HighAndSlanted", -25, 12}, ReverseCase{"Low", 0, 1.2f}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(CameraAndAI, CameraKeepsAboveDeepWater) {
+  // Deep water behind the car: its volume's top at 1 m, the surface half a metre above that.
+  eng::SceneObject& water = rt().CreateObject("DeepWater");
+  water.SetPosition({0, -1, -20});
+  auto& volume = water.Add<eng::BoxCollider>();
+  volume.size = {20, 4, 30};
+  volume.isTrigger = true;
+  water.Add<DrownController>().collisionMask = 0;  // the car on the bank is not drowning
+  CarController& car = SpawnRunningCar();
+  VehicleCamera& cam = Camera(car);
+  cam.height = 0.6f;  // it would chase below the surface
+  Run(1);
+  EXPECT_GE(cam.Owner().Position().y, 1.5f + cam.waterClearance - 1e-3f);
+}
 
 // ---- computer driver ----------------------------------------------------------------------------------
 

@@ -26,6 +26,7 @@
 #include "vehicle/Gasoline.h"
 #include "vehicle/Hazards.h"
 #include "support/test_support.h"
+#include "level_runtime.h"
 
 namespace {
 
@@ -38,13 +39,8 @@ class Level1World : public ::testing::Test {
 protected:
   void SetUp() override {
     eng::log::SetEcho(false);
-    RegisterGameTypes();
-    runtime_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{testsupport::GameContentDir()});
-    eng::InstallPhysics(*runtime_);
-    eng::tween::Install(*runtime_);
-    eng::InstallUi(*runtime_);
-    runtime_->SetSceneList(std::vector<std::string>(std::begin(Zev::kSceneNames), std::end(Zev::kSceneNames)));
-    ASSERT_TRUE(runtime_->LoadScene("Level1"));
+    runtime_ = vehicletest::LoadLevel("Level1");
+    if (HasFailure()) return;
     Run(0.2f);
     world_ = eng::PhysicsWorld::Of(*runtime_);
     ASSERT_NE(world_, nullptr);

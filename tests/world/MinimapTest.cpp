@@ -76,7 +76,7 @@ TEST(MapArrow, PointsWhereTheCarHeads) {
 TEST(MapRoads, BakeTheRoadsWithTheirWidthAndKerb) {
   // One road 10 m wide along x = 0 on a 100 m square at 1 m per pixel.
   RoadNetwork network;
-  network.roads.push_back({10, {{0, -40}, {0, 40}}});
+  network.roads.push_back({10, {{0, 0, -40}, {0, 0, 40}}});
   const MapFrame frame{{-50, -50}, 100};
   eng::Texture t;
   const eng::Color fill{1, 1, 1, 1}, edge{0, 0, 1, 1};

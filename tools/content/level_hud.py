@@ -227,12 +227,12 @@ def top_bar():
 
 def minimap():
     """The map in the top-right corner under the camera button, and its MAP switch beside that
-    button (the M key does the same). Minimap bakes the level's roads ("/RoadMap") into Roads at
+    button (the M key does the same). Minimap bakes the level's roads ("/LevelWorld/Roads") into Roads at
     start and moves the car's arrow and the markers' dots over it."""
     m = f"{CANVAS}/Minimap"
     roads = obj("Roads", [fill(6), {"type": "RawImage", "fields": {"raycastTarget": False}}])
     view = obj("View", [fill(), image([0.08, 0.1, 0.09, 0.85], 14, raycast=False)], [roads])
-    fields = {"roadNetwork": "/RoadMap", "view": f"{m}/View", "roads": f"{m}/View/Roads"}
+    fields = {"roadNetwork": "/LevelWorld/Roads", "view": f"{m}/View", "roads": f"{m}/View/Roads"}
     root = obj("Minimap", [box((1, 1), (212, 212), (-122, -218)), {"type": "Minimap", "fields": fields}], [view])
     switch = button("BtnMap", (1, 1), (84, 64), (-150, -58), "MAP", [call(m, "Minimap", "OnBtnMap")], caption_size=20)
     return [root, switch]

@@ -12,7 +12,7 @@ from world import (LAYER_PLAYER, LAYER_ROAD, LAYER_TRAFFIC, RESOURCES, SCENES, S
                    camera, comp, env, mask, mat, obj, rend, road, rock, shape, start_points, sun, tree, write_json)
 
 from level_hud import session_roots  # noqa: E402  the HUD's generator: roots "Main" and "Canvas" of a driving level
-from roads import road_map  # noqa: E402  the road data the HUD's map draws
+from roads import road_network  # noqa: E402  the roads' centre lines, for resets and maps
 
 PLAYER_MASK = mask(LAYER_PLAYER)
 
@@ -89,7 +89,8 @@ def country_world(kind):
         e = env(root, SKY['desert'], [0.5, 0.45, 0.4, 1], ([0.82, 0.72, 0.58, 1], 0.007))
     kids.append(obj('Ground', [0, 0, 0], comps=[shape('plane', size=[600, 0, 600], cells=[6, 6]), rend(ground_mat, shadows=False),
                                                  {'type': 'BoxCollider', 'fields': {'center': [0, -0.5, 0], 'size': [600, 1, 600], 'friction': 0.9}}]))
-    kids.append(obj('Roads', children=loop_roads()))
+    pieces = loop_roads()
+    kids.append(obj('Roads', comps=[road_network(pieces)], children=pieces))
     props = []
     if kind == 'day':
         props += scatter(rng, 40, 2.5, (-60, 140, -110, 140), lambda i, x, z: tree(i, x, z, rng.uniform(0.8, 1.3), rng))
@@ -318,7 +319,7 @@ def town_roads():
             kids.append(box('Kerb', [off[0], 0.05, off[1]], size, W['kerb'], collide=True, shadows=False))
         s.append(obj(name, [x, 0, z], layer=LAYER_ROAD, children=kids or None,
                      comps=[shape('box', size=[2 * H, 0.04, 2 * H]), rend(W['asphalt'], shadows=False), box_collider([2 * H, 0.04, 2 * H])]))
-    return obj('Roads', children=s)
+    return obj('Roads', comps=[road_network(s)], children=s)
 
 
 def slab(name, x0, x1, z0, z1, material=None, top=KERB_TOP):
@@ -456,7 +457,7 @@ def lake():
     deep = obj('DeepWater', [cx, (LAKE_BED + deep_top) / 2, cz], comps=[
         box_collider([w, deep_top - LAKE_BED, d], trigger=True),
         comp('DrownController', cameraController='/WorldCamera', colorCorrection='/WorldCamera', wastedGUI='/Canvas/Wasted',
-             restartGui='/Canvas/RestartPanel', collisionMask=PLAYER_MASK)])
+             restartGui='/Canvas/RestartPanel', collisionMask=PLAYER_MASK, surfaceHeight=round(WATER_Y - deep_top, 3))])
     rng = random.Random(5)
     shore = []
     for i in range(10):
@@ -614,7 +615,7 @@ def town_world():
 # ---------------------------------------------------------------------------------------------
 
 def write_level(name, roots):
-    write_json(os.path.join(SCENES, name + '.json'), {'objects': roots + [road_map(roots)]})
+    write_json(os.path.join(SCENES, name + '.json'), {'objects': roots})
 
 
 def main():

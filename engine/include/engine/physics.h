@@ -288,6 +288,16 @@ public:
   /// One hit per collider, nearest first.
   std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance = kNoLimit,
                                      uint32_t layerMask = kAllLayers, bool queryTriggers = true);
+  /// The first collider a sphere of `radius` (m) meets when swept from `origin` along `direction`
+  /// (need not be unit) for up to maxDistance (m). The hit's `distance` is how far the centre
+  /// travelled before touching, `point` the touching point on the collider's surface and
+  /// `normal` the surface's, out of it. Masks and triggers as for Raycast; colliders of `ignore`
+  /// (the caster's own body) are passed through. A collider the sphere already overlaps at the
+  /// start is hit at distance 0. Bullet's sweep closes in by steps: distances are good to a few
+  /// centimetres.
+  std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance = kNoLimit,
+                                       uint32_t layerMask = kAllLayers, bool queryTriggers = true,
+                                       const RigidBody* ignore = nullptr);
   /// Colliders overlapping the sphere, each once.
   std::vector<Ref<Collider>> OverlapSphere(Vec3 center, float radius, uint32_t layerMask = kAllLayers,
                                            bool queryTriggers = true);

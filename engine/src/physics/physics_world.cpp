@@ -1066,6 +1066,60 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
   return CastRay(*this, *impl_, impl_->bt->world, origin, direction, maxDistance, layerMask, queryTriggers, false);
 }
 
+std::optional<RaycastHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
+                                                   uint32_t layerMask, bool queryTriggers, const RigidBody* ignore) {
+  const float length = std::min(maxDistance, kLongestRay);
+  const Vec3 unit = direction.Normalized();
+  if (!(radius > 0) || !(length > 0) || unit == Vec3{}) return std::nullopt;
+  SyncTransforms();
+
+  struct Sweep final : btCollisionWorld::ConvexResultCallback {
+    Sweep(const PhysicsWorld::Impl& impl, uint32_t mask, bool triggers, const RigidBody* ignore)
+        : impl_(impl), mask_(mask), triggers_(triggers), ignore_(ignore) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask_)) return false;
+      const Proxy* p = ProxyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      if (!p || (p->trigger && !triggers_)) return false;
+      return !(ignore_ && p->body && p->body->component == ignore_);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+      const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      ColliderState* c = impl_.ColliderAt(r.m_hitCollisionObject, index);
+      if (!c || !((mask_ >> c->layer) & 1u) || (c->trigger && !triggers_) || c->component->PendingDestroy())
+        return m_closestHitFraction;
+      if (ignore_ && c->body && c->body->component == ignore_) return m_closestHitFraction;
+      if (r.m_hitFraction >= m_closestHitFraction && collider) return m_closestHitFraction;
+      collider = c;
+      m_closestHitFraction = r.m_hitFraction;
+      normal = normalInWorld ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      point = r.m_hitPointLocal;  // Bullet hands the touching point in world space
+      return m_closestHitFraction;
+    }
+    ColliderState* collider = nullptr;
+    btVector3 normal{0, 0, 0}, point{0, 0, 0};
+
+  private:
+    const PhysicsWorld::Impl& impl_;
+    uint32_t mask_;
+    bool triggers_;
+    const RigidBody* ignore_;
+  } sweep(*impl_, layerMask, queryTriggers, ignore);
+
+  btSphereShape sphere(radius);
+  const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+  const btTransform to(btQuaternion::getIdentity(), ToBt(origin + unit * length));
+  impl_->bt->world.convexSweepTest(&sphere, from, to, sweep, 0);
+  if (!sweep.collider) return std::nullopt;
+  RaycastHit hit;
+  hit.collider = sweep.collider->component;
+  hit.rigidBody = sweep.collider->body ? sweep.collider->body->component : nullptr;
+  hit.distance = sweep.m_closestHitFraction * length;
+  hit.point = FromBt(sweep.point);
+  hit.normal = FromBt(sweep.normal.length2() > 0 ? sweep.normal.normalized() : -ToBt(unit));
+  hit.isTrigger = sweep.collider->trigger;
+  return hit;
+}
+
 std::vector<Ref<Collider>> PhysicsWorld::OverlapSphere(Vec3 center, float radius, uint32_t layerMask, bool queryTriggers) {
   std::vector<Ref<Collider>> out;
   if (!(radius > 0)) return out;
