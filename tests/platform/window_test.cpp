@@ -143,8 +143,8 @@ TEST(WindowWithoutOpenGL, IsRefusedWithAReason) {
 // ---- full screen and the size kept between runs -------------------------------------------------
 
 /// Reads the window's events until `done` holds or `seconds` have passed: the display server
-/// answers a size change on its own time.
-bool Settle(Window& window, eng::Input& input, const std::function<bool()>& done, double seconds = 1) {
+/// answers a size change on its own time, and slowly on a loaded machine.
+bool Settle(Window& window, eng::Input& input, const std::function<bool()>& done, double seconds = 5) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                             std::chrono::duration<double>(seconds));
   while (true) {

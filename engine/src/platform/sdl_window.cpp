@@ -83,6 +83,10 @@ struct Window::Impl {
   // Where the window was before it went full screen, in screen points: leaving full screen puts
   // it back there, since not every window manager (or none, on a virtual display) restores it.
   SDL_Rect windowed{0, 0, 0, 0};
+  // Polls left in which a window just back from full screen is put back at `windowed` again: the
+  // display server may answer the leave after our resize (seen on X without a window manager),
+  // which would leave the window at the display's size.
+  int restorePolls = 0;
 
   struct Pad {
     SDL_GameController* controller = nullptr;
@@ -378,6 +382,7 @@ void Window::SetFullscreen(bool on) {
   if (!on && m.windowed.w > 0 && m.windowed.h > 0) {
     SDL_SetWindowSize(m.window, m.windowed.w, m.windowed.h);
     SDL_SetWindowPosition(m.window, m.windowed.x, m.windowed.y);
+    m.restorePolls = 60;
   }
 }
 
@@ -399,6 +404,13 @@ void Window::PollEvents(Input& input) {
   Impl& m = *impl_;
   SDL_Event e;
   while (SDL_PollEvent(&e)) m.Handle(e, *this, input);
+  if (m.restorePolls > 0) {
+    --m.restorePolls;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m.window, &w, &h);
+    if (Fullscreen()) m.restorePolls = 0;  // the player went back in: nothing to restore
+    else if (w != m.windowed.w || h != m.windowed.h) SDL_SetWindowSize(m.window, m.windowed.w, m.windowed.h);
+  }
   m.ReadPads(input);
   m.ReadAccelerometer(input);
   const PixelSize px = DrawableSize();
