@@ -25,9 +25,9 @@
 #include "flow/TouchControls.h"
 #include "missions/Mission.h"
 #include "vehicle/CarController.h"
-#include "world/RoadNetwork.h"
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleSettings.h"
+#include "world/RoadNetwork.h"
 
 namespace {
 void Show(const eng::Ref<eng::SceneObject>& o, bool on) {
