@@ -20,6 +20,9 @@
 #include "flow/MenuControllers.h"
 #include "flow/SceneFlow.h"
 #include "flow/TouchControls.h"
+#include "garage/CarAppearance.h"
+#include "garage/CarNumber.h"
+#include "garage/CarTuningController.h"
 #include "garage/GarageLobby.h"
 #include "missions/Mission.h"
 #include "vehicle/AIDriver.h"
@@ -223,6 +226,17 @@ void RegisterGameTypes() {
   eng::RegisterType<ShopController>();
   eng::RegisterType<MarketObject>();
   eng::RegisterType<GarageLobby>();
+  eng::RegisterType<CarTuningController>();
+  eng::RegisterType<RendererHolder>();
+  eng::RegisterType<CustomizableChasisRenderer>();
+  eng::RegisterType<CustomizableWheelRenderer>();
+  eng::RegisterType<CustomizableToneRenderer>();
+  eng::RegisterType<CarPainter>();
+  eng::RegisterType<CarColorChanger>();
+  eng::RegisterType<CarColorRandomizer>();
+  eng::RegisterType<CarNumber>();
+  eng::RegisterType<CarNumberController>();
+  eng::RegisterType<DamageParts>();
   eng::RegisterType<GameController3>();
   eng::RegisterType<GuiController3>();
   eng::RegisterType<TouchControls>();

@@ -1,9 +1,6 @@
 // The car catalogue, each car's availability rule, and car copies that carry their entry.
 #include "core/ContentSettings.h"
 
-#include <cmath>
-#include <limits>
-
 #include "core/HashedKey.h"
 #include "core/PlayerInfo.h"
 #include "engine/clock.h"
@@ -12,22 +9,6 @@
 #include "engine/runtime.h"
 #include "engine/services.h"
 
-namespace {
-/// hours × ticks per hour, truncated to whole ticks; saturates instead of overflowing.
-int64_t HoursToTicks(float hours) {
-  const double ticks = static_cast<double>(hours) * static_cast<double>(eng::kTicksPerHour);
-  if (std::isnan(ticks)) return 0;
-  if (ticks >= 9.2e18) return std::numeric_limits<int64_t>::max();
-  if (ticks <= -9.2e18) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(ticks);
-}
-
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-  int64_t r = 0;
-  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-  return r;
-}
-}  // namespace
 
 void ContentSettings::CarState::Describe(eng::TypeBuilder<CarState>& t) {
   t.Field("name", &CarState::name).Field("icon", &CarState::icon).Field("localizedId", &CarState::localizedId);
@@ -40,7 +21,7 @@ void ContentSettings::CarState::Describe(eng::TypeBuilder<CarState>& t) {
 std::string ContentSettings::CarState::UniquePrefsTag() const { return HashedKey("car_available_" + id); }
 
 int64_t ContentSettings::CarState::UnlockDeadline() const {
-  return SaturatingAdd(PlayerInfo::FirstLaunchDate(), HoursToTicks(unlockHours));
+  return eng::SaturatingAddTicks(PlayerInfo::FirstLaunchDate(), eng::ScaledTicks(unlockHours, eng::kTicksPerHour));
 }
 
 bool ContentSettings::CarState::Available() const {
