@@ -50,9 +50,11 @@ void CheckFailed(std::string_view message, std::string_view condition, std::stri
   text += "` failed in ";
   text += function;
   text += " at ";
-  // __FILE__ is absolute in our build; the part below the source tree is what a reader needs.
+  // __FILE__ is absolute in our build (relative to the build folder under a compiler cache that
+  // rewrites paths); the part below the source tree is what a reader needs.
   constexpr std::string_view root = ZEV_SOURCE_ROOT;
   if (!root.empty() && file.substr(0, root.size()) == root) file.remove_prefix(root.size());
+  while (file.substr(0, 3) == "../") file.remove_prefix(3);
   text += file;
   text += ':';
   text += std::to_string(line);

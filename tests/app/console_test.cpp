@@ -308,7 +308,7 @@ TEST_F(ConsoleTest, HelpListsEveryCommandOfTheTable) {
 
 /// docs/CONSOLE.md as text.
 std::string ConsoleDoc() {
-  const fs::path doc = fs::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "CONSOLE.md";
+  const fs::path doc = fs::path(ZEV_SOURCE_DIR) / "docs" / "CONSOLE.md";
   std::ifstream in(doc);
   EXPECT_TRUE(in) << doc;
   std::stringstream text;

@@ -59,7 +59,7 @@ struct PictureTolerance {
 inline void ExpectMatchesGolden(const eng::Texture& actual, const std::string& name, const std::string& outFolder,
                                 const PictureTolerance& tolerance) {
   namespace fs = std::filesystem;
-  const fs::path golden = fs::path(__FILE__).parent_path() / "golden" / (name + ".png");
+  const fs::path golden = fs::path(ZEV_SOURCE_DIR) / "tests" / "render" / "golden" / (name + ".png");
   if (const char* update = std::getenv("ZEV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     fs::create_directories(golden.parent_path());
     ASSERT_TRUE(actual.SavePng(golden.string()));
