@@ -542,17 +542,19 @@ def music():
 BOUND = 288.0  # m from the middle to the inner face of the world's walls, inside the 300 m of ground
 
 
-def world_bounds(material, height=16.0, thick=16.0):
+def world_bounds(material, height=16.0, thick=16.0, sea_side=None):
     """The root "Bounds": four long ridges round the world, solid from below the water's bed to
-    well above a car, so nothing driven straight on leaves the ground."""
+    well above a car, so nothing driven straight on leaves the ground. The side named `sea_side`
+    lies in deep water, which stops a car first: there it is a breakwater just above the surface."""
     reach = BOUND + thick
     kids = []
     for name, x, z, sx, sz in (('North', 0, BOUND + thick / 2, 2 * reach, thick), ('South', 0, -BOUND - thick / 2, 2 * reach, thick),
                                ('East', BOUND + thick / 2, 0, thick, 2 * reach), ('West', -BOUND - thick / 2, 0, thick, 2 * reach)):
         base = LAKE_BED - 1
-        size = [sx, height - base, sz]
-        kids.append(obj('Bound' + name, [x, (height + base) / 2, z], comps=[
-            shape('roundedBox', size=size, edgeRadius=min(sx, sz) * 0.45, segments=3), rend(material, shadows=False), box_collider(size)]))
+        top = WATER_Y + 0.6 if name == sea_side else height
+        size = [sx, top - base, sz]
+        kids.append(obj('Bound' + name, [x, (top + base) / 2, z], comps=[
+            shape('roundedBox', size=size, edgeRadius=min(sx, sz, size[1]) * 0.45, segments=3), rend(material, shadows=False), box_collider(size)]))
     return obj('Bounds', children=kids)
 
 
@@ -732,7 +734,7 @@ def country_world(layout):
     kids += [country_roads(layout, laid), country_props(kind, rng, keep_off),
              country_lamps(laid, lamp, lamp_flicker, clear), traffic_lights(signal, signal_corners(layout)),
              gas_stations(station, stations), lake(water['rect'], water['ramp_side'], water['ramp_z'], water['name'], water['shore']),
-             country_turn_zones(loops), world_bounds(W['grass'] if kind == 'day' else W['rock'])]
+             country_turn_zones(loops), world_bounds(W['grass'] if kind == 'day' else W['rock'], sea_side=None if kind == 'day' else 'East')]
     world = obj(root, comps=[e], children=kids)
     return [world, world_camera(), country_traffic(loops, cars)] + siren_pickup(layout['siren']) + [obj('Missions'), music()]
 
