@@ -1,6 +1,6 @@
-// Level 1 run headless for a minute of game time, its traffic on their routes and the player's car
-// under a computer driver along a traffic route: simulated seconds per wall second and the cost of
-// a frame, beside the same run with the game's own per-frame components switched off.
+// Each driving level run headless for a minute of game time, its traffic on their routes and the
+// player's car under a computer driver along a traffic route: simulated seconds per wall second and
+// the cost of a frame, beside the same run with the game's own per-frame components switched off.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,9 +37,9 @@ const std::set<std::string>& GameComponentTypes() {
   return names;
 }
 
-class Level1Run {
+class LevelRun {
 public:
-  explicit Level1Run(bool gameComponents) {
+  LevelRun(const char* level, bool gameComponents) {
     eng::log::SetEcho(false);
     std::string error;
     if (!host_.Boot(error)) {
@@ -48,7 +48,7 @@ public:
       return;
     }
     eng::Runtime& rt = host_.World();
-    rt.LoadScene("Level1");
+    rt.LoadScene(level);
     host_.SettleSceneChange();
     host_.Step(2, kFps);
     GameController3* session = rt.FindFirst<GameController3>();
@@ -56,7 +56,7 @@ public:
     eng::WaypointPath* route = rt.FindFirst<eng::WaypointPath>();
     if (!car || !route) {
       ok_ = false;
-      error_ = "Level1 has no player car or no traffic route";
+      error_ = std::string(level) + " has no player car or no traffic route";
       return;
     }
     // The player's car drives the first traffic route like any computer car would, starting at the
@@ -83,7 +83,7 @@ public:
         if (GameComponentTypes().count(std::string(c->Type().name)) != 0) c->SetEnabled(false);
     host_.Step(static_cast<int>(2 * kFps), kFps);  // under way before anything is timed
   }
-  ~Level1Run() { eng::log::SetEcho(true); }
+  ~LevelRun() { eng::log::SetEcho(true); }
 
   bool Ok() const { return ok_; }
   const std::string& Error() const { return error_; }
@@ -116,8 +116,8 @@ private:
   std::string error_;
 };
 
-void RunLevel(benchmark::State& state, bool gameComponents) {
-  Level1Run run(gameComponents);
+void RunLevel(benchmark::State& state, const char* level, bool gameComponents) {
+  LevelRun run(level, gameComponents);
   if (!run.Ok()) {
     state.SkipWithError(run.Error().c_str());
     return;
@@ -132,14 +132,18 @@ void RunLevel(benchmark::State& state, bool gameComponents) {
   state.counters["player_kmh"] = run.PlayerSpeed();
 }
 
-void BM_Level1Minute(benchmark::State& state) { RunLevel(state, true); }
-void BM_Level1MinuteWithoutGameComponents(benchmark::State& state) { RunLevel(state, false); }
-
-BENCHMARK(BM_Level1Minute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_Level1MinuteWithoutGameComponents)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3);
+// Each level's run beside its own baseline, so the game's share is read under the same conditions.
+[[maybe_unused]] const bool kRegistered = [] {
+  for (const char* level : {"Level1", "Level2", "Level3"})
+    for (const bool game : {true, false}) {
+      const std::string name = std::string("BM_") + level + (game ? "Minute" : "MinuteWithoutGameComponents");
+      benchmark::RegisterBenchmark(name.c_str(), [level, game](benchmark::State& state) { RunLevel(state, level, game); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1)
+          ->Repetitions(3);
+    }
+  return true;
+}();
 
 }  // namespace

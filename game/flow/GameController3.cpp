@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "ads/AdsManager.h"
 #include "ads/YandexAdsBase.h"
@@ -40,6 +41,7 @@ void GameController3::Describe(eng::TypeBuilder<GameController3>& t) {
   t.Field("singlePlayerSpawnPoints", &GameController3::singlePlayerSpawnPoints);
   t.Field("cameraController", &GameController3::cameraController);
   t.Field("resetCarDelaySeconds", &GameController3::resetCarDelaySeconds);
+  t.Field("fallResetHeight", &GameController3::fallResetHeight);
   t.Field("enableGasoline", &GameController3::enableGasoline).Field("dynamicMass", &GameController3::dynamicMass);
   t.Field("massValue", &GameController3::massValue).Field("sirenClips", &GameController3::sirenClips);
   t.Field("defaultGameType", &GameController3::defaultGameType);
@@ -285,15 +287,27 @@ void GameController3::OnBtnResetCar() {
   lastResetTime = now;
   // The button shows only while the car is nearly still: a stuck or overturned car is lifted clear
   // and put down upright on the nearest road, facing along it.
-  eng::SceneObject* c = car.get();
-  if (!c) return;
-  const RoadNetwork::Placement place = RoadNetwork::RescuePlacement(World(), *c);
-  if (eng::RigidBody* body = c->Get<eng::RigidBody>()) {
+  if (eng::SceneObject* c = car.get()) PutCarOnRoad(*c);
+}
+
+void GameController3::PutCarOnRoad(eng::SceneObject& c) {
+  const RoadNetwork::Placement place = RoadNetwork::RescuePlacement(World(), c);
+  if (eng::RigidBody* body = c.Get<eng::RigidBody>()) {
     body->SetVelocity({});
     body->SetAngularVelocity({});
   }
-  c->SetPosition(place.position);
-  c->SetRotation(place.rotation);
+  c.SetPosition(place.position);
+  c.SetRotation(place.rotation);
+}
+
+void GameController3::OnFixedStep() {
+  // The walls round every level stop a car driven at them; this catches one that still got past
+  // (through a gap, over a ridge, or pushed by a script) before it falls for good.
+  eng::SceneObject* c = car.get();
+  if (!c || c->Position().y >= fallResetHeight) return;
+  eng::log::Info("GameController3: the car fell out of the world at (" + std::to_string(c->Position().x) + ", " +
+                 std::to_string(c->Position().z) + "); put back on the road");
+  PutCarOnRoad(*c);
 }
 
 void GameController3::OnBtnRefuel() {

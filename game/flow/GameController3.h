@@ -44,6 +44,9 @@ public:
   eng::Ref<eng::SceneObject> singlePlayerSpawnPoints;  // its direct children are the start points
   eng::Ref<VehicleCamera> cameraController;
   float resetCarDelaySeconds = 2;  // real seconds between two accepted reset presses
+  // World height in metres below which the player's car counts as fallen out of the world and is
+  // put back on the nearest road as a reset does (below any water's bed, above nothing).
+  float fallResetHeight = -20;
   bool enableGasoline = false;
   bool dynamicMass = false;
   float massValue = 1500;  // kg
@@ -99,6 +102,8 @@ public:
 
   void OnStart() override;
   void OnFrame() override;
+  /// Puts back a car that fell below `fallResetHeight`, in step with the physics.
+  void OnFixedStep() override;
   void OnDisable() override;
   /// The session's state and its player car's driving state (SessionStateHash.cpp).
   void HashState(eng::StateHasher& out) const override;
@@ -114,6 +119,8 @@ private:
   /// The back and pause keys: close the HUD's top dialog, or pause and resume.
   void BackKeys(const eng::Input& in);
   void HudKeys(const eng::Input& in);
+  /// Lifts the car clear, stops it and puts it down upright in the nearest lane, facing along the road.
+  void PutCarOnRoad(eng::SceneObject& c);
   eng::Routine SirenRoutine(float seconds);
   eng::Routine CheckInternetConnection();
 

@@ -9,6 +9,7 @@
 
 #include "engine/clock.h"
 #include "engine/log.h"
+#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"
@@ -99,6 +100,27 @@ TEST_P(LevelRoads, StartPointsLieInTheLanesTheLinesGive) {
     const Vec3 off = spot->position - p.Position();
     EXPECT_LT(std::hypot(off.x, off.z), 0.5f) << "start point " << i;
     EXPECT_GT(spot->forward.Dot(p.Forward()), 0.996f) << "start point " << i;
+  }
+}
+
+// Every level is a road network, not a single road: several roads meeting at junction plates, four
+// start points, each standing on a road surface that a car can be put down on.
+TEST_P(LevelRoads, HasJunctionsAndFourStartPointsOnRoadSurfaces) {
+  const RoadNetwork* roads = runtime_->FindFirst<RoadNetwork>();
+  ASSERT_NE(roads, nullptr);
+  EXPECT_EQ(&roads->Owner(), runtime_->FindByPath("/LevelWorld/Roads")) << "where the reset and the map look for it";
+  size_t lines = 0, junctions = 0;
+  for (const RoadLine& line : roads->roads) (line.points.size() == 1 ? junctions : lines) += 1;
+  EXPECT_GE(lines, 3u);
+  EXPECT_GE(junctions, 4u);
+  eng::PhysicsWorld* physics = eng::PhysicsWorld::Of(*runtime_);
+  ASSERT_NE(physics, nullptr);
+  const eng::SceneObject* points = runtime_->FindByPath("/StartPoints");
+  ASSERT_NE(points, nullptr);
+  ASSERT_EQ(points->ChildCount(), 4u) << "the level selection offers four";
+  for (size_t i = 0; i < points->ChildCount(); ++i) {
+    const Vec3 p = points->Child(i)->Position();
+    EXPECT_TRUE(physics->Raycast(p + Vec3{0, 0.5f, 0}, {0, -1, 0}, 1.5f, 1u << 10).has_value()) << "no road under start point " << i;
   }
 }
 

@@ -209,8 +209,16 @@ TEST_F(MinimapLevel, MarkersOfATornDownSceneLeaveTheList) {
   ASSERT_NO_FATAL_FAILURE(Open("Level1"));
   ASSERT_EQ(World().Single<MinimapMarkers>().All().size(), 2u);
   ASSERT_NO_FATAL_FAILURE(Open("Level2"));
-  EXPECT_TRUE(World().Single<MinimapMarkers>().All().empty()) << "the hills have no gas station";
-  EXPECT_EQ(map->DotCount(), 0u);
+  // Only the hills' own two stations are left: none of the town's.
+  const auto& markers = World().Single<MinimapMarkers>().All();
+  EXPECT_EQ(markers.size(), 2u);
+  for (const auto& m : markers) {
+    ASSERT_NE(m.get(), nullptr);
+    EXPECT_EQ(m->Owner().Path().rfind("/LevelWorld/GasStations/", 0), 0u) << m->Owner().Path();
+    EXPECT_NE(m->Owner().Name(), "GasStationTown");
+    EXPECT_NE(m->Owner().Name(), "GasStationEast");
+  }
+  EXPECT_EQ(map->DotCount(), 2u);
 }
 
 }  // namespace

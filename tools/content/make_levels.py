@@ -13,6 +13,7 @@ from world import (LAYER_PLAYER, LAYER_ROAD, LAYER_TRAFFIC, RESOURCES, SCENES, S
 
 from level_hud import session_roots  # noqa: E402  the HUD's generator: roots "Main" and "Canvas" of a driving level
 from roads import road_network  # noqa: E402  the roads' centre lines, for resets and maps
+import country  # noqa: E402  the road layouts of levels 2 and 3
 
 PLAYER_MASK = mask(LAYER_PLAYER)
 
@@ -28,90 +29,6 @@ def kept_roots(level_name, names):
 def world_camera():
     return camera('WorldCamera', [0, 2.2, -6.5], [10, 0, 0], fov=60, far=700,
                   extra=[comp('VehicleCamera', cameraMode=0), comp('PostEffect', saturation=1)])
-
-
-# ---------------------------------------------------------------------------------------------
-# Levels 2 and 3: a loop road with a cross road in open country.
-
-def loop_roads(y=0.02):
-    return [road('A', 'roadStraight', [0, y, -30], 0, length=90, segments=6),
-            road('CurveNW', 'roadCurve', [0, y, 60], 0, radius=20, angle=90),
-            road('B', 'roadStraight', [20, y, 80], 90, length=40, segments=3),
-            road('CurveNE', 'roadCurve', [60, y, 80], 90, radius=20, angle=90),
-            road('C', 'roadStraight', [80, y, 60], 180, length=90, segments=6),
-            road('CurveSE', 'roadCurve', [80, y, -30], 180, radius=20, angle=90),
-            road('D', 'roadStraight', [60, y, -50], 270, length=40, segments=3),
-            road('CurveSW', 'roadCurve', [20, y, -50], 270, radius=20, angle=90),
-            road('Cross', 'roadStraight', [4.6, y - 0.005, 10], 90, length=70.8, segments=5)]
-
-
-def near_loop(x, z, m):
-    # inside the loop's band or on the cross road
-    if abs(z - 10) < 4 + m and 0 < x < 80:
-        return True
-    for (ax, az, bx, bz) in [(0, -30, 0, 60), (80, -30, 80, 60), (20, 80, 60, 80), (20, -50, 60, -50)]:
-        if min(ax, bx) - 4.6 - m <= x <= max(ax, bx) + 4.6 + m and min(az, bz) - 4.6 - m <= z <= max(az, bz) + 4.6 + m:
-            return True
-    for (cx, cz) in [(20, 60), (60, 60), (60, -30), (20, -30)]:
-        d = math.hypot(x - cx, z - cz)
-        if 20 - 4.6 - m < d < 20 + 4.6 + m:
-            # only the quarter the curve covers
-            if (x - cx) * (1 if cx > 40 else -1) >= -1 and (z - cz) * (1 if cz > 0 else -1) >= -1:
-                return True
-    return False
-
-
-def scatter(rng, n, margin, area, make, blocked=near_loop):
-    out = []
-    tries = 0
-    while len(out) < n and tries < 5000:
-        tries += 1
-        x = rng.uniform(area[0], area[1])
-        z = rng.uniform(area[2], area[3])
-        if blocked(x, z, margin):
-            continue
-        if math.hypot(x - 40, z - 10) < 10:
-            continue
-        out.append(make(len(out), x, z))
-    return out
-
-
-def country_world(kind):
-    rng = random.Random({'day': 1, 'desert': 3}[kind])
-    root = 'LevelWorld'
-    ground_mat = W['grass'] if kind == 'day' else W['sand']
-    kids = []
-    if kind == 'day':
-        kids.append(sun([48, -35, 0], [1, 0.96, 0.88, 1], 1.15))
-        e = env(root, SKY['day'], [0.42, 0.45, 0.5, 1], ([0.68, 0.74, 0.8, 1], 0.006))
-    else:
-        kids.append(sun([58, -120, 0], [1, 0.93, 0.8, 1], 1.25))
-        e = env(root, SKY['desert'], [0.5, 0.45, 0.4, 1], ([0.82, 0.72, 0.58, 1], 0.007))
-    kids.append(obj('Ground', [0, 0, 0], comps=[shape('plane', size=[600, 0, 600], cells=[6, 6]), rend(ground_mat, shadows=False),
-                                                 {'type': 'BoxCollider', 'fields': {'center': [0, -0.5, 0], 'size': [600, 1, 600], 'friction': 0.9}}]))
-    pieces = loop_roads()
-    kids.append(obj('Roads', comps=[road_network(pieces)], children=pieces))
-    props = []
-    if kind == 'day':
-        props += scatter(rng, 40, 2.5, (-60, 140, -110, 140), lambda i, x, z: tree(i, x, z, rng.uniform(0.8, 1.3), rng))
-        props += scatter(rng, 6, 9, (-50, 130, -100, 130),
-                         lambda i, x, z: building(i, x, z, rng.uniform(8, 12), rng.uniform(8, 12), rng.uniform(5, 8), rng))
-        for i, (x, z, w, h) in enumerate([(-170, 60, 90, 22), (-140, -160, 120, 30), (60, 230, 140, 34), (250, 40, 100, 26), (220, -180, 120, 20),
-                                          (-60, -250, 160, 28)]):
-            props.append(obj('Hill%d' % i, [x, h * 0.08, z], [0, rng.uniform(0, 90), 0],
-                             [shape('roundedBox', size=[w, h, w * 0.8], edgeRadius=h * 0.45, segments=4), rend(W['grass'])]))
-    else:
-        props += scatter(rng, 30, 2, (-80, 100, -120, 160), lambda i, x, z: cactus(i, x, z, rng.uniform(0.8, 1.4), rng))
-        props += scatter(rng, 16, 3, (-80, 100, -120, 160), lambda i, x, z: rock(i, x, z, rng.uniform(0.8, 2.5), rng))
-        props += scatter(rng, 4, 9, (-40, 120, -90, 120),
-                         lambda i, x, z: building(i, x, z, rng.uniform(6, 9), rng.uniform(6, 9), rng.uniform(3, 4.5), rng))
-        props.append(obj('Sea', [215, 0.04, 0], comps=[shape('plane', size=[250, 0, 700], cells=[4, 8]), rend(W['water'], shadows=False)]))
-    kids.append(obj('Props', children=props))
-    return obj(root, comps=[e], children=kids)
-
-
-# Four start points on the loop, one per side, each in the right-hand lane facing along the road.
-COUNTRY_STARTS = [(2, 0, 0, 0), (40, 0, 78, 90), (78, 0, 30, 180), (40, 0, -48, 270)]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -305,21 +222,30 @@ def town_roads():
     s += [straight('CrossW', (-R + H, 0), (-H, 0)), straight('CrossE', (H, 0), (R - H, 0))]
     s += [straight('Spur', (-R - H, 0), (SPUR_END, 0))]
     for name, x, z, heading in (('CurveNW', -R, C, 0), ('CurveNE', C, R, 90), ('CurveSE', R, -C, 180), ('CurveSW', -C, -R, 270)):
-        o = road(name, 'roadCurve', [x, ROAD_Y, z], heading, collide=True, radius=CURVE, angle=90, segments=12)
-        o['children'] = [centre_line('roadCurve', radius=CURVE, angle=90, segments=12)]
-        s.append(o)
+        s.append(curve(name, (x, z), heading, CURVE, 90))
     # Junctions: a plain plate where the roads meet; a T keeps its kerb on the closed side.
     junctions = [('CrossingCentre', 0, 0, None), ('CrossingWest', -R, 0, None), ('TSouth', 0, -R, 'south'),
                  ('TNorth', 0, R, 'north'), ('TEast', R, 0, 'east')]
-    for name, x, z, closed in junctions:
-        kids = []
-        if closed:
-            off = {'south': (0, -4.3), 'north': (0, 4.3), 'east': (4.3, 0)}[closed]
-            size = [9.2, 0.1, 0.6] if closed in ('south', 'north') else [0.6, 0.1, 9.2]
-            kids.append(box('Kerb', [off[0], 0.05, off[1]], size, W['kerb'], collide=True, shadows=False))
-        s.append(obj(name, [x, 0, z], layer=LAYER_ROAD, children=kids or None,
-                     comps=[shape('box', size=[2 * H, 0.04, 2 * H]), rend(W['asphalt'], shadows=False), box_collider([2 * H, 0.04, 2 * H])]))
+    s += [junction_plate(*j) for j in junctions]
     return obj('Roads', comps=[road_network(s)], children=s)
+
+
+def curve(name, at, heading, radius, angle):
+    """A curve piece from (x, z) `at`, setting off along `heading` and turning right by `angle` degrees (left when negative)."""
+    o = road(name, 'roadCurve', [at[0], ROAD_Y, at[1]], heading, collide=True, radius=radius, angle=angle, segments=12)
+    o['children'] = [centre_line('roadCurve', radius=radius, angle=angle, segments=12)]
+    return o
+
+
+def junction_plate(name, x, z, closed):
+    """A square plate where roads meet, one road wide; a T (`closed` names its closed side) keeps its kerb there."""
+    kids = []
+    if closed:
+        off = {'south': (0, -4.3), 'north': (0, 4.3), 'east': (4.3, 0), 'west': (-4.3, 0)}[closed]
+        size = [9.2, 0.1, 0.6] if closed in ('south', 'north') else [0.6, 0.1, 9.2]
+        kids.append(box('Kerb', [off[0], 0.05, off[1]], size, W['kerb'], collide=True, shadows=False))
+    return obj(name, [x, 0, z], layer=LAYER_ROAD, children=kids or None,
+               comps=[shape('box', size=[2 * HALF, 0.04, 2 * HALF]), rend(W['asphalt'], shadows=False), box_collider([2 * HALF, 0.04, 2 * HALF])])
 
 
 def slab(name, x0, x1, z0, z1, material=None, top=KERB_TOP):
@@ -423,32 +349,36 @@ def outskirts(rng):
     return out
 
 
-def town_ground():
-    """Flat ground with a hole where the lake lies; deep sides so the lake's banks show."""
-    x0, x1, z0, z1 = LAKE
+def town_ground(hole=LAKE, material=W['grass']):
+    """Flat ground, 600 m square, with a hole (x0, x1, z0, z1) where the water lies; deep sides so its banks show."""
+    x0, x1, z0, z1 = hole
     T = 4.0
     pieces = [('East', x1, 300, -300, 300), ('West', -300, x0, -300, 300), ('North', x0, x1, z1, 300), ('South', x0, x1, -300, z0)]
     kids = []
     for name, a, b, c, d in pieces:
         w, dd = b - a, d - c
+        if w <= 0 or dd <= 0:
+            continue  # the hole reaches the world's edge there
         kids.append(obj('Ground' + name, [(a + b) / 2, -T / 2, (c + d) / 2],
-                        comps=[shape('box', size=[w, T, dd]), rend(W['grass'], shadows=False), box_collider([w, T, dd], friction=0.9)]))
+                        comps=[shape('box', size=[w, T, dd]), rend(material, shadows=False), box_collider([w, T, dd], friction=0.9)]))
     return obj('Ground', children=kids)
 
 
-def lake():
-    x0, x1, z0, z1 = LAKE
+def lake(rect=LAKE, ramp_side=1, ramp_z=0, name='Lake', shore=True):
+    """Water in the ground's hole `rect` (x0, x1, z0, z1) over a bed, with a boat ramp at z = `ramp_z`
+    down from its east bank (ramp_side 1) or its west bank (-1), and deep water that drowns a car."""
+    x0, x1, z0, z1 = rect
     w, d = x1 - x0, z1 - z0
     cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
     # A boat ramp continues the spur road down into the water: the bank a car can drive into.
     run, drop = 22.0, -LAKE_BED
-    angle = math.degrees(math.atan2(drop, run))
+    angle = ramp_side * math.degrees(math.atan2(drop, run))
     length = math.hypot(run, drop)
     t = math.radians(angle)
-    mid = (x1 - run / 2, LAKE_BED / 2)
+    mid = (x1 - run / 2 if ramp_side > 0 else x0 + run / 2, LAKE_BED / 2)
     normal = (-math.sin(t), math.cos(t))
     centre = (mid[0] - 0.5 * normal[0], mid[1] - 0.5 * normal[1])
-    ramp = obj('Ramp', [centre[0], centre[1], 0], [0, 0, round(angle, 3)], layer=LAYER_ROAD,
+    ramp = obj('Ramp', [centre[0], centre[1], ramp_z], [0, 0, round(angle, 3)], layer=LAYER_ROAD,
                comps=[shape('box', size=[round(length, 3), 1, 9.2]), rend(W['asphalt'], shadows=False), box_collider([length, 1, 9.2])])
     bed = obj('Bed', [cx, LAKE_BED - 0.5, cz], comps=[shape('box', size=[w, 1, d]), rend(TM['lakeBed'], shadows=False), box_collider([w, 1, d])])
     water = obj('Water', [cx, WATER_Y, cz], comps=[shape('plane', size=[w, 0, d], cells=[4, 4]), rend(W['water'], shadows=False, receive=False)])
@@ -458,6 +388,8 @@ def lake():
         box_collider([w, deep_top - LAKE_BED, d], trigger=True),
         comp('DrownController', cameraController='/WorldCamera', colorCorrection='/WorldCamera', wastedGUI='/Canvas/Wasted',
              restartGui='/Canvas/RestartPanel', collisionMask=PLAYER_MASK, surfaceHeight=round(WATER_Y - deep_top, 3))])
+    if not shore:
+        return obj(name, children=[bed, ramp, water, deep])
     rng = random.Random(5)
     shore = []
     for i in range(10):
@@ -469,14 +401,16 @@ def lake():
         else:
             x, z = x0 - rng.uniform(2, 6), rng.uniform(z0, z1)
         shore.append(rock(i, x, z, rng.uniform(0.6, 1.4), rng))
-    return obj('Lake', children=[bed, ramp, water, deep, obj('Shore', children=shore)])
+    return obj(name, children=[bed, ramp, water, deep, obj('Shore', children=shore)])
 
 
-def gas_stations(prefab):
+TOWN_STATIONS = (('GasStationTown', -23, -16, 0, None), ('GasStationEast', 77, -22, 270, (RING + HALF, 92, -38, -6)))
+
+
+def gas_stations(prefab, stations=TOWN_STATIONS):
     out = []
     # (name, x, z, heading of the street side, forecourt slab in world x0, x1, z0, z1 or None)
-    for name, x, z, heading, slab_box in (('GasStationTown', -23, -16, 0, None),
-                                          ('GasStationEast', 77, -22, 270, (RING + HALF, 92, -38, -6))):
+    for name, x, z, heading, slab_box in stations:
         kids = [
             obj('ApproachZone', [0, 1.5, 0.5], comps=[box_collider([20, 3, 21], trigger=True),
                                                       comp('GasStationTrigger', place='/LevelWorld/GasStations/%s/PumpPlace' % name)]),
@@ -513,12 +447,16 @@ def street_lamps(plain, flicker):
     return obj('StreetLamps', children=lamps)
 
 
-def traffic_lights(prefab):
+TOWN_SIGNALS = ((0, 0, ((1, 1), (-1, -1), (1, -1), (-1, 1))), (-RING, 0, ((1, 1), (-1, -1))), (0, -RING, ((1, 1), (-1, 1))),
+                (0, RING, ((1, -1), (-1, -1))), (RING, 0, ((-1, 1), (-1, -1))))
+
+
+def traffic_lights(prefab, junctions=TOWN_SIGNALS):
+    """Signal poles at the corners of junctions: (x, z, corners as (±1, ±1)) each."""
     out = []
     c = HALF + 1.2
     n = 0
-    for jx, jz, corners in ((0, 0, ((1, 1), (-1, -1), (1, -1), (-1, 1))), (-RING, 0, ((1, 1), (-1, -1))), (0, -RING, ((1, 1), (-1, 1))),
-                            (0, RING, ((1, -1), (-1, -1))), (RING, 0, ((-1, 1), (-1, -1)))):
+    for jx, jz, corners in junctions:
         for sx, sz in corners:
             yaw = math.degrees(math.atan2(-sx, -sz))  # facing the junction's middle
             out.append({'prefab': prefab, 'name': 'Signal%d' % n, 'position': [jx + sx * c, KERB_TOP, jz + sz * c], 'euler': [0, round(yaw, 2), 0]})
@@ -561,27 +499,35 @@ def lane_loop(half, radius, clockwise, step_deg=15):
 
 
 def traffic(prefabs):
+    lanes = []
+    for name, clockwise, half in (('RingClockwise', True, RING - LANE), ('RingAnticlockwise', False, RING + LANE)):
+        radius = half - (RING - CURVE)
+        lanes.append((name, lane_loop(half, radius, clockwise), 4 * 2 * (RING - CURVE) + 2 * math.pi * radius, 0.15 if clockwise else 0.6))
+    return traffic_on(prefabs, lanes)
+
+
+def traffic_on(prefabs, lanes):
+    """The root "Traffic": per lane (name, closed route of (x, z) points, its length in metres, where
+    along it the first car starts as a fraction of a third) a route and three cars spread round it."""
     routes = []
     cars = []
     n = 0
-    for name, clockwise, half in (('RingClockwise', True, RING - LANE), ('RingAnticlockwise', False, RING + LANE)):
-        radius = half - (RING - CURVE)
-        pts = lane_loop(half, radius, clockwise)
+    for name, pts, length, phase in lanes:
         routes.append(obj(name, comps=[comp('WaypointPath', closed=True)],
                           children=[obj('P%d' % i, [round(x, 3), ROAD_Y, round(z, 3)]) for i, (x, z) in enumerate(pts)]))
-        length = 4 * 2 * (RING - CURVE) + 2 * math.pi * radius
         for k in range(3):
-            offset = round(length * (k + (0.15 if clockwise else 0.6)) / 3, 2)
+            offset = round(length * (k + phase) / 3, 2)
             cars.append({'prefab': prefabs[n % len(prefabs)], 'name': 'Car%d' % n, 'components': [
                 comp('PathFollower', path='/Traffic/%s' % name, speed=7, loopType=1, orientToPath=True, lookAhead=2, startOffset=offset)]})
             n += 1
     return obj('Traffic', children=routes + cars)
 
 
-def siren_pickup():
+def siren_pickup(spots=((0, 45), (0, -48), (-82, 0), (-20, RING))):
+    """The siren's orb at the first of the (x, z) `spots` on the roads, and the places it moves between."""
     places = obj('SirenPlaces', comps=[comp('SirenSpherePlace')],
-                 children=[obj('Place%d' % i, [x, 1.2, z]) for i, (x, z) in enumerate(((0, 45), (0, -48), (-82, 0), (-20, RING)))])
-    orb = obj('SirenSphere', [0, 1.2, 45], comps=[
+                 children=[obj('Place%d' % i, [x, 1.2, z]) for i, (x, z) in enumerate(spots)])
+    orb = obj('SirenSphere', [spots[0][0], 1.2, spots[0][1]], comps=[
         shape('roundedBox', size=[1.1, 1.1, 1.1], edgeRadius=0.55, segments=3), rend(TM['siren'], shadows=False),
         {'type': 'SphereCollider', 'fields': {'radius': 1.4, 'isTrigger': True}},
         comp('SirenSphere', collisionMask=PLAYER_MASK, availableMinutes=1)])
@@ -591,6 +537,25 @@ def siren_pickup():
 def music():
     return obj('Music', comps=[comp('AudioSource', loop=True, volume=0.4, playOnAwake=False),
                                comp('StaticSoundManager', playOnAwake=True, musicLoop=['Sounds/music'], destroyInstance=True)])
+
+
+BOUND = 288.0  # m from the middle to the inner face of the world's walls, inside the 300 m of ground
+
+
+def world_bounds(material, height=16.0, thick=16.0, sea_side=None):
+    """The root "Bounds": four long ridges round the world, solid from below the water's bed to
+    well above a car, so nothing driven straight on leaves the ground. The side named `sea_side`
+    lies in deep water, which stops a car first: there it is a breakwater just above the surface."""
+    reach = BOUND + thick
+    kids = []
+    for name, x, z, sx, sz in (('North', 0, BOUND + thick / 2, 2 * reach, thick), ('South', 0, -BOUND - thick / 2, 2 * reach, thick),
+                               ('East', BOUND + thick / 2, 0, thick, 2 * reach), ('West', -BOUND - thick / 2, 0, thick, 2 * reach)):
+        base = LAKE_BED - 1
+        top = WATER_Y + 0.6 if name == sea_side else height
+        size = [sx, top - base, sz]
+        kids.append(obj('Bound' + name, [x, (top + base) / 2, z], comps=[
+            shape('roundedBox', size=size, edgeRadius=min(sx, sz, size[1]) * 0.45, segments=3), rend(material, shadows=False), box_collider(size)]))
+    return obj('Bounds', children=kids)
 
 
 def town_world():
@@ -606,10 +571,172 @@ def town_world():
             obj('Buildings', children=block_buildings(rng)),
             obj('Trees', children=town_trees(rng)),
             obj('Outskirts', children=outskirts(rng)),
-            street_lamps(lamp, lamp_flicker), traffic_lights(signal), gas_stations(station), lake(), lake_warning(), turn_signal_zones()]
+            street_lamps(lamp, lamp_flicker), traffic_lights(signal), gas_stations(station), lake(), lake_warning(), turn_signal_zones(),
+            world_bounds(W['grass'])]
     e = env(root, SKY['city'], [0.45, 0.42, 0.42, 1], ([0.72, 0.66, 0.6, 1], 0.006), shadow_distance=45)
     world = obj(root, comps=[e], children=kids)
     return [world, world_camera(), traffic(cars)] + siren_pickup() + [obj('Missions'), music()]
+
+
+# ---------------------------------------------------------------------------------------------
+# Levels 2 (the hills) and 3 (the coast): open country laid from the layouts in country.py, with the
+# town's pieces: road pieces and junction plates, gas stations, lamps, signal poles, traffic on both
+# lanes of each loop, turn-signal zones before its curves, the siren's places, water that drowns.
+
+def laid_pieces(laid):
+    out = []
+    for i, p in enumerate(laid.pieces):
+        name = '%s%d' % (laid.name, i)
+        out.append(straight(name, p[1], p[2]) if p[0] == 'S' else curve(name, p[1], p[2], p[3], p[4]))
+    return out
+
+
+def country_roads(layout, laid):
+    pieces = [p for road_ in laid for p in laid_pieces(road_)]
+    names = {(x, z): n for n, x, z, _ in layout['junctions']}
+    for road_ in laid:
+        for j in road_.junctions:
+            assert j in names, '%s has a junction at %s that the layout does not name' % (road_.name, j)
+    pieces += [junction_plate(*j) for j in layout['junctions']]
+    return obj('Roads', comps=[road_network(pieces)], children=pieces)
+
+
+def roadside_station(name, x, z, outward):
+    """A gas station beside the road whose edge is at (x, z), set back from it along `outward`
+    (degrees), its street side facing the road and a forecourt slab from the kerb to its back."""
+    fx, fz = country.forward(outward)
+    rx, rz = country.right_of(outward)
+    back, half = 27.4, 16
+    corners = [(x + fx * a + rx * b, z + fz * a + rz * b) for a in (0, back) for b in (-half, half)]
+    box_ = (round(min(c[0] for c in corners), 3), round(max(c[0] for c in corners), 3),
+            round(min(c[1] for c in corners), 3), round(max(c[1] for c in corners), 3))
+    return (name, round(x + fx * 12.4, 3), round(z + fz * 12.4, 3), (outward + 180) % 360, box_)
+
+
+def signal_corners(layout):
+    """Two signal poles per junction: on the side road's corners of a T, across the diagonal of a crossing."""
+    side = {'north': ((1, -1), (-1, -1)), 'south': ((1, 1), (-1, 1)), 'east': ((-1, 1), (-1, -1)), 'west': ((1, 1), (1, -1)),
+            None: ((1, 1), (-1, -1))}
+    return [(x, z, side[closed]) for _, x, z, closed in layout['junctions']]
+
+
+def country_lamps(laid, plain, flicker, clear, spacing=36.0):
+    """Lamps along every straight, on the right of the way it was laid, heads over the road; none
+    within `clear` (x, z, metres) places such as junctions and stations."""
+    lamps = []
+    off = HALF + 0.8
+    for road_ in laid:
+        for p in road_.pieces:
+            if p[0] != 'S':
+                continue
+            (ax, az), (bx, bz) = p[1], p[2]
+            length = math.hypot(bx - ax, bz - az)
+            h = math.degrees(math.atan2(bx - ax, bz - az))
+            rx, rz = country.right_of(h)
+            k = 0
+            while 6 + k * spacing <= length - 6:
+                t = (6 + k * spacing) / length
+                x, z = ax + (bx - ax) * t + rx * off, az + (bz - az) * t + rz * off
+                k += 1
+                if any(math.hypot(x - cx, z - cz) < r for cx, cz, r in clear):
+                    continue
+                n = len(lamps)
+                lamps.append({'prefab': flicker if n % 7 == 3 else plain, 'name': 'Lamp%d' % n,
+                              'position': [round(x, 3), KERB_TOP, round(z, 3)], 'euler': [0, round(math.degrees(math.atan2(-rx, -rz)) % 360, 2), 0]})
+    return obj('StreetLamps', children=lamps)
+
+
+def country_turn_zones(loops):
+    """Before each curve of a loop, in both lanes, where a straight of 14 m or more leads into it."""
+    zones = []
+    for loop in loops:
+        for i, a, b, angle, before, after in loop.curves:
+            # (pose the curve is entered from, length of the straight leading in, turning right?)
+            for pose, lead, right in ((a, before, angle > 0), ((b[0], b[1], (b[2] + 180) % 360), after, angle < 0)):
+                if lead < 14:
+                    continue
+                x, z, h = pose
+                fx, fz = country.forward(h)
+                rx, rz = country.right_of(h)
+                at = [x - fx * 8 + rx * LANE, 1.25, z - fz * 8 + rz * LANE]
+                zones.append(obj('Turn%s%d%s' % (loop.name, i, 'R' if right else 'L'), at, [0, round(h % 360, 2), 0],
+                                 comps=[box_collider([3.6, 2.5, 12], trigger=True),
+                                        comp('BlinkerEnabler', collisionMask=PLAYER_MASK, direction=0 if right else 1)]))
+    return obj('TurnSignals', children=zones)
+
+
+def country_traffic(loops, prefabs):
+    """Both lanes of every loop: with the way it was laid in the right-hand lane, against it in the other."""
+    lanes = []
+    for loop in loops:
+        for reverse, phase in ((False, 0.15), (True, 0.6)):
+            pts = loop.lane(LANE, reverse)
+            lanes.append((loop.name + ('Against' if reverse else 'Along'), pts, country.loop_length(pts), phase))
+    return traffic_on(prefabs, lanes)
+
+
+def country_props(kind, rng, keep_off):
+    """Trees or cacti and rocks, a few houses and the far hills, none within reach of a road, the water or a forecourt."""
+    def scatter(n, margin, area, make):
+        out = []
+        tries = 0
+        while len(out) < n and tries < 5000:
+            tries += 1
+            x, z = rng.uniform(area[0], area[1]), rng.uniform(area[2], area[3])
+            if not keep_off(x, z, margin):
+                out.append(make(len(out), x, z))
+        return out
+    props = []
+    if kind == 'day':
+        props += scatter(70, 3, (-240, 240, -240, 240), lambda i, x, z: tree(i, x, z, rng.uniform(0.8, 1.3), rng))
+        props += scatter(8, 10, (-200, 200, -200, 200),
+                         lambda i, x, z: building(i, x, z, rng.uniform(8, 12), rng.uniform(8, 12), rng.uniform(5, 8), rng))
+        for i, (x, z, w, h) in enumerate([(-170, 150, 110, 30), (-190, -120, 120, 34), (80, 210, 160, 40), (200, 150, 90, 26),
+                                          (60, -200, 150, 30), (-60, -210, 120, 24)]):
+            props.append(obj('Hill%d' % i, [x, h * 0.08, z], [0, rng.uniform(0, 90), 0],
+                             [shape('roundedBox', size=[w, h, w * 0.8], edgeRadius=h * 0.45, segments=4), rend(W['grass'])]))
+    else:
+        props += scatter(40, 2, (-240, 140, -240, 240), lambda i, x, z: cactus(i, x, z, rng.uniform(0.8, 1.4), rng))
+        props += scatter(30, 3, (-240, 145, -240, 240), lambda i, x, z: rock(i, x, z, rng.uniform(0.8, 2.5), rng))
+        props += scatter(6, 10, (-200, 130, -200, 200),
+                         lambda i, x, z: building(i, x, z, rng.uniform(6, 9), rng.uniform(6, 9), rng.uniform(3, 4.5), rng))
+    return obj('Props', children=props)
+
+
+def country_world(layout):
+    kind = layout['kind']
+    rng = random.Random({'day': 1, 'desert': 3}[kind])
+    cars = [traffic_car_prefab(i) for i in range(3)]
+    lamp, lamp_flicker = street_lamp_prefab(False), street_lamp_prefab(True)
+    signal = traffic_light_prefab()
+    station = gas_station_prefab()
+    laid = country.lay(layout)
+    loops = [r for r in laid if r.closed]
+    water = layout['water']
+    stations = [roadside_station(*s) for s in layout['stations']]
+    root = 'LevelWorld'
+    if kind == 'day':
+        kids = [sun([48, -35, 0], [1, 0.96, 0.88, 1], 1.15), town_ground(water['rect'], W['grass'])]
+        e = env(root, SKY['day'], [0.42, 0.45, 0.5, 1], ([0.68, 0.74, 0.8, 1], 0.006))
+    else:
+        kids = [sun([58, -120, 0], [1, 0.93, 0.8, 1], 1.25), town_ground(water['rect'], W['sand'])]
+        e = env(root, SKY['desert'], [0.5, 0.45, 0.4, 1], ([0.82, 0.72, 0.58, 1], 0.007))
+    segments = [s for r in laid for s in r.segments()]
+    x0, x1, z0, z1 = water['rect']
+
+    def keep_off(x, z, m):
+        if x0 - m - 4 < x < x1 + m + 4 and z0 - m - 4 < z < z1 + m + 4:
+            return True
+        if any(s[4][0] - m <= x <= s[4][1] + m and s[4][2] - m <= z <= s[4][3] + m for s in stations):
+            return True
+        return any(country.distance_to_segment(x, z, s) < HALF + 2 + m for s in segments)
+    clear = [(x, z, 9) for _, x, z, _ in layout['junctions']] + [(s[1], s[2], 20) for s in stations]
+    kids += [country_roads(layout, laid), country_props(kind, rng, keep_off),
+             country_lamps(laid, lamp, lamp_flicker, clear), traffic_lights(signal, signal_corners(layout)),
+             gas_stations(station, stations), lake(water['rect'], water['ramp_side'], water['ramp_z'], water['name'], water['shore']),
+             country_turn_zones(loops), world_bounds(W['grass'] if kind == 'day' else W['rock'], sea_side=None if kind == 'day' else 'East')]
+    world = obj(root, comps=[e], children=kids)
+    return [world, world_camera(), country_traffic(loops, cars)] + siren_pickup(layout['siren']) + [obj('Missions'), music()]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -627,9 +754,12 @@ def main():
     town = town_world()
     main_roots, ads = levels['Level1']
     write_level('Level1', town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:] + ads)
-    for name, kind in (('Level2', 'day'), ('Level3', 'desert')):
+    for name in ('Level2', 'Level3'):
+        layout = country.LAYOUTS[name]
+        world = country_world(layout)
         main_roots, ads = levels[name]
-        write_level(name, [country_world(kind), world_camera()] + main_roots + [start_points(COUNTRY_STARTS)] + ads)
+        starts = [(x, 0, z, h) for x, z, h in layout['starts']]
+        write_level(name, world[:2] + main_roots + [start_points(starts)] + world[2:] + ads)
     print('levels written')
 
 

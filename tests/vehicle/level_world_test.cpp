@@ -1,4 +1,4 @@
-// The town of level 1 as its scene file builds it: a clean load, start points on the road, traffic that keeps to its lanes and waits behind obstacles, gas stations a car can pull into, and a lake it can drive into.
+// Every driving level as its scene file builds it (the town, the hills, the coast): a clean load, start points on the road, traffic that keeps to its lanes and waits behind obstacles, gas stations a car can pull into, and water it can drive into.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,12 +34,12 @@ constexpr float kStep = 0.02f;
 constexpr int kRoadLayer = 10;     // road surfaces, as the level generator puts them
 constexpr int kPlayerLayer = 8;    // the player's car
 
-/// Level 1 loaded headless the way the game host loads it, with its session started.
-class Level1World : public ::testing::Test {
+/// A level loaded headless the way the game host loads it, with its session started.
+class LevelWorld : public ::testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
     eng::log::SetEcho(false);
-    runtime_ = vehicletest::LoadLevel("Level1");
+    runtime_ = vehicletest::LoadLevel(GetParam());
     if (HasFailure()) return;
     Run(0.2f);
     world_ = eng::PhysicsWorld::Of(*runtime_);
@@ -78,7 +78,7 @@ protected:
   eng::PhysicsWorld* world_ = nullptr;
 };
 
-TEST_F(Level1World, LoadsCleanlyAndSpawnsThePlayerAtTheFirstStartPoint) {
+TEST_P(LevelWorld, LoadsCleanlyAndSpawnsThePlayerAtTheFirstStartPoint) {
   for (const eng::LogLine& l : log_.Lines())
     EXPECT_LT(l.level, eng::LogLevel::Warning) << l.message;
   GameController3* session = rt().FindFirst<GameController3>();
@@ -91,7 +91,7 @@ TEST_F(Level1World, LoadsCleanlyAndSpawnsThePlayerAtTheFirstStartPoint) {
   EXPECT_NE(rt().FindByPath("/Missions"), nullptr);
 }
 
-TEST_F(Level1World, EveryStartPointStandsOnARoadWithGroundBelow) {
+TEST_P(LevelWorld, EveryStartPointStandsOnARoadWithGroundBelow) {
   eng::SceneObject& points = At("/StartPoints");
   ASSERT_GE(points.ChildCount(), 4u) << "the level selection offers four start points";
   for (size_t i = 0; i < points.ChildCount(); ++i) {
@@ -106,7 +106,7 @@ TEST_F(Level1World, EveryStartPointStandsOnARoadWithGroundBelow) {
     ASSERT_TRUE(any.has_value());
     EXPECT_EQ(any->collider, road->collider);
   }
-  // The first start point is on a straight in the town's middle.
+  // The first start point is on a straight near the level's middle.
   const eng::Vec3 first = points.Child(0)->Position();
   const auto road = RoadBelow(first);
   ASSERT_TRUE(road.has_value());
@@ -116,7 +116,7 @@ TEST_F(Level1World, EveryStartPointStandsOnARoadWithGroundBelow) {
   EXPECT_LT(std::hypot(first.x, first.z), 50.0f);
 }
 
-TEST_F(Level1World, TrafficRoutesKeepToTheRoadAndTheCarsGoRound) {
+TEST_P(LevelWorld, TrafficRoutesKeepToTheRoadAndTheCarsGoRound) {
   std::vector<eng::PathFollower*> cars;
   for (eng::PathFollower* f : rt().FindAll<eng::PathFollower>()) cars.push_back(f);
   ASSERT_GE(cars.size(), 2u);
@@ -139,7 +139,7 @@ TEST_F(Level1World, TrafficRoutesKeepToTheRoadAndTheCarsGoRound) {
   }
 }
 
-TEST_F(Level1World, ATrafficCarWaitsBehindAnObstacleAndDrivesOnAfterItLeaves) {
+TEST_P(LevelWorld, ATrafficCarWaitsBehindAnObstacleAndDrivesOnAfterItLeaves) {
   eng::PathFollower* follower = rt().FindAll<eng::PathFollower>().front();
   ASSERT_NE(follower, nullptr);
   eng::SceneObject& car = follower->Owner();
@@ -163,7 +163,7 @@ TEST_F(Level1World, ATrafficCarWaitsBehindAnObstacleAndDrivesOnAfterItLeaves) {
   EXPECT_GT((car.Position() - held).Length(), 2.0f);
 }
 
-TEST_F(Level1World, ACarPullingIntoEitherGasStationReachesAPumpThatFillsIt) {
+TEST_P(LevelWorld, ACarPullingIntoEitherGasStationReachesAPumpThatFillsIt) {
   std::vector<GasStationTrigger*> stations = rt().FindAll<GasStationTrigger>();
   ASSERT_GE(stations.size(), 2u);
   GameController3* session = rt().FindFirst<GameController3>();
@@ -206,21 +206,33 @@ TEST_F(Level1World, ACarPullingIntoEitherGasStationReachesAPumpThatFillsIt) {
     Run(0.3f);
     EXPECT_FALSE(tank->refueling);
     EXPECT_TRUE(place->ActiveSelf());
-    car->Owner().SetPosition({2, 0.1f, -30});
+    car->Owner().SetPosition(At("/StartPoints").Child(0)->Position() + eng::Vec3{0, 0.1f, 0});
     car->Owner().Get<eng::RigidBody>()->SetVelocity({});
     Run(0.3f);
     EXPECT_FALSE(place->ActiveSelf());
   }
 }
 
-TEST_F(Level1World, TheLakeTakesACarDrivenOffTheSpurRoad) {
+/// Where each level's road runs down into its water: a point in the lane towards it, and the heading.
+struct WaterWay {
+  const char* level;
+  eng::Vec3 lane;
+  float heading;
+};
+constexpr WaterWay kWaterWays[] = {{"Level1", {-80, 0.05f, -2}, 270}, {"Level2", {120, 0.05f, 8}, 90}, {"Level3", {136, 0.05f, -2}, 90}};
+
+TEST_P(LevelWorld, TheWaterTakesACarDrivenDownTheRoadIntoIt) {
+  const WaterWay* way = nullptr;
+  for (const WaterWay& w : kWaterWays)
+    if (std::string(w.level) == GetParam()) way = &w;
+  ASSERT_NE(way, nullptr) << "no road into the water listed for " << GetParam();
   DrownController* drown = rt().FindFirst<DrownController>();
   ASSERT_NE(drown, nullptr);
   ASSERT_NE(drown->wastedGUI.get(), nullptr);
   ASSERT_NE(drown->restartGui.get(), nullptr);
   ASSERT_NE(drown->colorCorrection.get(), nullptr);
   const eng::Bounds deep = drown->Owner().Get<eng::BoxCollider>()->WorldBounds();
-  const eng::Vec3 water = At("/LevelWorld/Lake/Water").Position();
+  const eng::Vec3 water = At(drown->Owner().Parent()->Path() + "/Water").Position();
   EXPECT_LT(deep.max.y, water.y) << "the deep zone lies under the surface";
 
   // The session's car, put on the spur road facing the lake and driven straight on.
@@ -229,10 +241,9 @@ TEST_F(Level1World, TheLakeTakesACarDrivenOffTheSpurRoad) {
   CarController* car = session->carController();
   ASSERT_NE(car, nullptr);
   eng::SceneObject& body = car->Owner();
-  const eng::Vec3 spur{-80, 0.05f, -2};
-  ASSERT_TRUE(RoadBelow(spur).has_value()) << "the spur road leads to the lake";
-  body.SetPosition(spur);
-  body.SetRotation(eng::Quat::FromEuler({0, 270, 0}));
+  ASSERT_TRUE(RoadBelow(way->lane).has_value()) << "a road leads to the water";
+  body.SetPosition(way->lane);
+  body.SetRotation(eng::Quat::FromEuler({0, way->heading, 0}));
   car->externalInput = true;
   car->gasInput = 0.5f;
   float waited = 0;
@@ -246,5 +257,8 @@ TEST_F(Level1World, TheLakeTakesACarDrivenOffTheSpurRoad) {
   Run(1.0f);
   EXPECT_LT(rt().Time().timeScale, 0.99f) << "the game slows down";
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelWorld, ::testing::Values("Level1", "Level2", "Level3"),
+                         [](const auto& level) { return std::string(level.param); });
 
 }  // namespace
