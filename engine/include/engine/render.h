@@ -33,6 +33,8 @@
 
 namespace eng {
 
+class SurfaceText;
+
 /// The scene's look, one per runtime: World().Single<RenderSettings>(). Scene files set it with a
 /// RenderEnvironment component.
 struct RenderSettings {
@@ -173,6 +175,9 @@ public:
   virtual void Finish() {}
   /// Counts of the last frame (draw calls, triangles).
   virtual RenderStats Stats() const { return {}; }
+  /// Paints a surface text's picture, before the frame's views, when a camera sees it and the
+  /// picture is stale. A back-end that draws no pixels leaves it unpainted.
+  virtual void PaintSurfaceText(SurfaceText& /*text*/) {}
 };
 
 /// Headless: runs culling and visibility like any back-end, draws nothing, measures text with
