@@ -2,6 +2,8 @@
 // painting without pixels, one painting per change where there are, and plates seen at a slant.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/reflect_codec.h"
 #include "engine/surface_text.h"
 #include "gl_fixture.h"
@@ -118,6 +120,7 @@ TEST_F(SurfaceTextGl, PaintsWhenFirstSeenAndAgainOnlyAfterAChangeToItsPicture) {
       {"the colour", [](eng::SurfaceText& s) { s.color = Color::White(); }, 3},
       {"the same text again", [](eng::SurfaceText& s) { s.text = "PLAYER"; }, 3},
       {"the size", [](eng::SurfaceText& s) { s.size = {0.3f, 0.1f}; }, 4},
+      {"a text far too long to read", [](eng::SurfaceText& s) { s.text = std::string(100000, 'W'); }, 5},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.change);
@@ -127,6 +130,7 @@ TEST_F(SurfaceTextGl, PaintsWhenFirstSeenAndAgainOnlyAfterAChangeToItsPicture) {
     EXPECT_EQ(t.PaintCount(), s.paints);
     EXPECT_FALSE(t.PictureStale());
   }
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "SurfaceText /PlateText: more than 256 letters; the rest is not drawn"));
 }
 
 TEST_F(SurfaceTextGl, PlatesAtASlantMatchTheirPicture) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
@@ -20,6 +22,8 @@ constexpr int kMinResolution = 8, kMaxResolution = 512;
 constexpr int kMaxPictureWidth = 2048;  // a very long thin rectangle gets fewer pixels across
 // Letters keep this much of the rectangle's height clear at its left and right edges.
 constexpr float kSideMargin = 0.15f;
+// More letters than this could not be read on any surface; the rest is left out.
+constexpr size_t kMaxLetters = 256;
 }  // namespace
 
 void SurfaceText::Describe(TypeBuilder<SurfaceText>& t) {
@@ -132,7 +136,12 @@ void SurfaceTextPainter::Paint(SurfaceText& t, const Font& regular, const Font& 
   const Font& font = t.bold ? boldFace : regular;
   const FontMetrics& fm = font.Metrics();
   const auto advance = [&font](uint32_t c) { return font.Advance(c); };
-  const std::vector<uint32_t> cps = DecodeUtf8(t.text);
+  std::vector<uint32_t> cps = DecodeUtf8(std::string_view(t.text).substr(0, kMaxLetters * 4));
+  if (cps.size() > kMaxLetters) {
+    log::Warning("SurfaceText " + t.Owner().Path() + ": more than " + std::to_string(kMaxLetters) +
+                 " letters; the rest is not drawn");
+    cps.resize(kMaxLetters);
+  }
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
   const float margin = std::min(kSideMargin * fh, fw * 0.25f);
   const Rect box{margin, 0, fw - 2 * margin, fh};
