@@ -74,7 +74,7 @@ struct DrawItem {
   uint32_t subMesh = 0;  // kAllSubMeshes: every index (shadow casters)
   const Material* material = nullptr;  // never null
   int shaderIndex = 0;                 // into KnownShaders(); 0 ("Standard") for unknown names
-  const MeshRenderer* renderer = nullptr;
+  const MeshRenderer* renderer = nullptr;  // null for a SurfaceText's quad
   Matrix4 model;
   float distance = 0;  // metres along the camera's view
   int queue = kQueueGeometry;
