@@ -3,10 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gl_fixture.h"
 #include "golden_picture.h"
-#include "engine/gl_offscreen.h"
 #include "engine/texture.h"
-#include "render_fixture.h"
 
 namespace rendertest {
 namespace {
@@ -16,37 +15,15 @@ using eng::Color;
 using eng::Color32;
 using eng::Vec3;
 
-constexpr int kWidth = 320, kHeight = 180;
+constexpr int kWidth = GlRenderTest::kWidth, kHeight = GlRenderTest::kHeight;
 
-class GlRender : public RenderTest {
+class GlRender : public GlRenderTest {
 public:
-  void SetUp() override {
-    std::string error;
-    context_ = eng::OffscreenGlContext::Create(&error);
-    ASSERT_TRUE(context_) << "no windowless OpenGL context: " << error;
-    eng::GlRendererConfig config;
-    config.loadProc = &eng::OffscreenGlContext::GetProcAddress;
-    config.drawableSize = [] { return eng::Vec2{kWidth, kHeight}; };
-    config.offscreen = true;
-    auto renderer = eng::CreateGlRenderer(config, &error);
-    ASSERT_TRUE(renderer) << error;
-    eng::InstallRenderer(rt(), std::move(renderer));
-  }
-  void TearDown() override { eng::UninstallRenderer(rt()); }
-
-  eng::Renderer& Gl() { return *eng::InstalledRenderer(rt()); }
-
   /// A material made in code and kept for the test.
   eng::Material& MakeMaterial(const std::string& shader, Color color) {
     materials_.push_back(std::make_unique<eng::Material>(shader));
     materials_.back()->SetMainColor(color);
     return *materials_.back();
-  }
-
-  std::unique_ptr<eng::Texture> Screen() {
-    auto shot = std::make_unique<eng::Texture>();
-    EXPECT_TRUE(Gl().ReadScreen(*shot));
-    return shot;
   }
 
   /// The reference scene: a lit box on a plane under a procedural sky, with fog, a soft sun
@@ -106,7 +83,6 @@ public:
   std::unique_ptr<eng::Cubemap> chromeCube_;
 
 private:
-  std::unique_ptr<eng::OffscreenGlContext> context_;
   std::vector<std::unique_ptr<eng::Material>> materials_;
 };
 

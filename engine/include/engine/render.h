@@ -33,6 +33,8 @@
 
 namespace eng {
 
+class SurfaceText;
+
 /// The scene's look, one per runtime: World().Single<RenderSettings>(). Scene files set it with a
 /// RenderEnvironment component.
 struct RenderSettings {
@@ -72,7 +74,7 @@ struct DrawItem {
   uint32_t subMesh = 0;  // kAllSubMeshes: every index (shadow casters)
   const Material* material = nullptr;  // never null
   int shaderIndex = 0;                 // into KnownShaders(); 0 ("Standard") for unknown names
-  const MeshRenderer* renderer = nullptr;
+  const MeshRenderer* renderer = nullptr;  // null for a SurfaceText's quad
   Matrix4 model;
   float distance = 0;  // metres along the camera's view
   int queue = kQueueGeometry;
@@ -173,6 +175,9 @@ public:
   virtual void Finish() {}
   /// Counts of the last frame (draw calls, triangles).
   virtual RenderStats Stats() const { return {}; }
+  /// Paints a surface text's picture, before the frame's views, when a camera sees it and the
+  /// picture is stale. A back-end that draws no pixels leaves it unpainted.
+  virtual void PaintSurfaceText(SurfaceText& /*text*/) {}
 };
 
 /// Headless: runs culling and visibility like any back-end, draws nothing, measures text with

@@ -12,11 +12,6 @@ namespace {
 
 bool InMask(uint32_t mask, int layer) { return layer >= 0 && layer < 32 && (mask >> layer) & 1u; }
 
-float Determinant3(const Matrix4& m) {
-  return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
-         m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
-}
-
 float DistanceToBox(Vec3 p, const Bounds& b) {
   const Vec3 q{std::max({b.min.x - p.x, 0.0f, p.x - b.max.x}), std::max({b.min.y - p.y, 0.0f, p.y - b.max.y}),
                std::max({b.min.z - p.z, 0.0f, p.z - b.max.z})};
@@ -43,6 +38,11 @@ Light* FindSun(render::Registry& reg, const RenderSettings& settings, Light** an
 }
 
 }  // namespace
+
+float Determinant3(const Matrix4& m) {
+  return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+         m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+}
 
 RenderFrontend::RenderFrontend() : defaultMaterial_("Standard") { defaultMaterial_.name = "Default"; }
 
@@ -76,6 +76,7 @@ void RenderFrontend::Build(Runtime& rt, Vec2 screen, std::vector<ViewData>& view
   ++frame_;
   render::Registry& reg = render::RegistryOf(rt);
   materialKeys_.clear();
+  stalePictures_.clear();
   // Meshes that went away leave their cached bounds behind; sweep them now and then.
   if (frame_ % 256 == 0)
     for (auto it = bounds_.begin(); it != bounds_.end();) it = it->second.mesh ? std::next(it) : bounds_.erase(it);
@@ -176,6 +177,7 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
   const Frustum frustum = Frustum::FromMatrix(view.viewProjection);
   GatherLights(reg, frustum, sun, view);
   ListVisible(cam, frustum, view, stats);
+  ListSurfaceTexts(rt, cam, frustum, view);
   SortOpaque(view, std::max(cam.farClipPlane, 1e-3f));
   std::stable_sort(view.transparent.begin(), view.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.queue != b.queue) return a.queue < b.queue;

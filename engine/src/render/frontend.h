@@ -15,6 +15,9 @@ namespace render {
 struct Registry;
 }
 
+/// The determinant of m's upper 3 × 3; below 0 the placement mirrors faces.
+float Determinant3(const Matrix4& m);
+
 class RenderFrontend {
 public:
   RenderFrontend();
@@ -24,6 +27,8 @@ public:
   /// Compares what the last Build saw with each renderer's state and calls OnBecameVisible /
   /// OnBecameInvisible where it changed.
   void DeliverVisibility(Runtime& rt);
+  /// The surface texts the last Build's cameras saw whose pictures are stale, each once.
+  const std::vector<SurfaceText*>& StalePictures() const { return stalePictures_; }
 
 private:
   struct Entry {
@@ -61,6 +66,8 @@ private:
   void ListSubMeshes(const Entry& e, uint32_t entry, DrawItem& item, ViewData& view);
   /// scratch_ into view.opaque in drawing order; sortedEntries_ the entry of each.
   void SortOpaque(ViewData& view, float farPlane);
+  /// The camera's surface texts, as transparent items on one shared quad (surface_text.cpp).
+  void ListSurfaceTexts(Runtime& rt, const Camera& cam, const Frustum& frustum, ViewData& view);
   void AddProjectors(const render::Registry& reg, ViewData& view) const;
   void FitShadow(const Camera& cam, const ViewData& view, const Light& sun, const RenderSettings& settings, ShadowData& shadow);
 
@@ -77,6 +84,8 @@ private:
   std::vector<uint32_t> lightMasks_;     // culling mask of each of the view's lights
   std::unordered_set<std::string> unknownShaders_;  // warned about once each
   Material defaultMaterial_;
+  Mesh surfaceQuad_;
+  std::vector<SurfaceText*> stalePictures_;
   size_t frame_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "font.h"
 #include "gl_api.h"
 #include "shaders.h"
+#include "surface_text_painter.h"
 #include "text_layout.h"
 
 namespace eng::render {
@@ -212,6 +213,7 @@ public:
   const TextMeasure& Measure() const override { return *measure_; }
   void Finish() override { gl_.Finish(); }  // through the table, so counted as the driver's
   RenderStats Stats() const override { return lastStats_; }
+  void PaintSurfaceText(SurfaceText& text) override { SurfaceTextPainter::Paint(text, *regular_, *bold_); }
 
 private:
   bool BuildProgram(Program p, std::string& error);

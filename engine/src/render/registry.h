@@ -7,6 +7,7 @@
 
 #include "engine/render_components.h"
 #include "engine/runtime.h"
+#include "engine/surface_text.h"
 
 namespace eng::render {
 
@@ -15,6 +16,7 @@ struct Registry {
   std::vector<Camera*> cameras;
   std::vector<Light*> lights;
   std::vector<Projector*> projectors;
+  std::vector<SurfaceText*> surfaceTexts;
 
   template <class T>
   static void Add(std::vector<T*>& list, T* c) {

@@ -6,6 +6,7 @@
 #include "engine/engine_types.h"
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/surface_text.h"
 #include "frontend.h"
 #include "registry.h"
 
@@ -29,6 +30,7 @@ public:
     cullMs_ = MsSince(t0);
     backend_->BeginFrame();
     begun_ = true;
+    for (SurfaceText* t : frontend_.StalePictures()) backend_->PaintSurfaceText(*t);
     for (const ViewData& v : views_) backend_->DrawView(v);
     engineMs_ = MsSince(t0);
     frontend_.DeliverVisibility(rt_);
@@ -133,6 +135,7 @@ void RegisterRenderTypes() {
   RegisterType<Camera>();
   RegisterType<Light>();
   RegisterType<Projector>();
+  RegisterType<SurfaceText>();
   RegisterType<PostEffect>();
   RegisterType<RenderEnvironment>();
 }
