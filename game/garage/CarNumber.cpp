@@ -5,8 +5,14 @@
 #include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 
-void CarNumber::SetText(const std::string& text) { text_ = text; }
-void CarNumber::SetTextColor(eng::Color) {}
+void CarNumber::SetText(const std::string& text) {
+  text_ = text;
+  if (eng::SurfaceText* label = numberText.get()) label->text = text;
+}
+
+void CarNumber::SetTextColor(eng::Color color) {
+  if (eng::SurfaceText* label = numberText.get()) label->color = color;
+}
 
 void CarNumber::SetBackground(const std::string& sprite) {
   eng::MeshRenderer* plate = numberBackground.get();

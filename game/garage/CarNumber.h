@@ -7,12 +7,13 @@
 #include "engine/math.h"
 #include "engine/render_components.h"
 #include "engine/scene_object.h"
+#include "engine/surface_text.h"
 
 /// One plate. Each setter does nothing for a target the plate does not have.
 class CarNumber : public eng::Component {
   ENG_TYPE(CarNumber, eng::Component)
 public:
-  eng::Ref<eng::Component> numberText;             // the text drawn on the plate
+  eng::Ref<eng::SurfaceText> numberText;           // the text drawn on the plate
   eng::Ref<eng::MeshRenderer> numberBackground;    // the plate itself
 
   void SetText(const std::string& text);

@@ -98,8 +98,13 @@ protected:
                                                  Part("Wing", "Materials/T/Rim", Json::array(), false)})}},
                       {{"name", "Hoods"},
                        {"children", Json::array({Part("Flat", "Materials/T/Paint"), Part("Scoop", "Materials/T/Paint", Json::array(), false)})}},
-                      Part("Plate", "Materials/T/Plate",
-                           Json::array({{{"type", "CarNumber"}, {"fields", {{"numberBackground", root + "Plate"}}}}}))})}};
+                      [&] {
+                        Json plate = Part("Plate", "Materials/T/Plate",
+                                          Json::array({{{"type", "CarNumber"},
+                                                        {"fields", {{"numberBackground", root + "Plate"}, {"numberText", root + "Plate/Text"}}}}}));
+                        plate["children"] = Json::array({{{"name", "Text"}, {"components", Json::array({{{"type", "SurfaceText"}}})}}});
+                        return plate;
+                      }()})}};
     content_.Write("resources/Cars/Tuned.json", Json{{"objects", {car}}}.dump(1));
     RegisterGameTypes();
     runtime_ = std::make_unique<eng::Runtime>(eng::RuntimeConfig{content_.Dir()});

@@ -41,7 +41,7 @@ TEST_F(TuningTest, ACommitComesBackOnTheNextShowingAndARevertShowsWhatWasLoaded)
   CarTuningController& again = Car();
   EXPECT_EQ(again.ColorIndex(), 1);
   EXPECT_EQ(again.Number(), "ZX 42");
-  EXPECT_EQ(Child(again, "Plate").Get<CarNumber>()->Text(), "ZX 42");
+  EXPECT_EQ(Child(again, "Plate/Text").Get<eng::SurfaceText>()->text, "ZX 42");
   EXPECT_EQ(again.WheelColor(), 1);
   EXPECT_FLOAT_EQ(again.ToneValue(), 0.25f);
   // Wheel set, spoiler, hood and clearance are not stored: the template's defaults show.
@@ -189,7 +189,7 @@ TEST_F(TuningTest, APlateTextCannotShiftTheStoredFields) {
   car.decalState.textures = {Picture(2, 2, {1, 1, 1, 255})};
   car.SetNumber("AB|12\n\x01");
   EXPECT_EQ(car.Number(), "AB 12  ");
-  EXPECT_EQ(Child(car, "Plate").Get<CarNumber>()->Text(), "AB 12  ");
+  EXPECT_EQ(Child(car, "Plate/Text").Get<eng::SurfaceText>()->text, "AB 12  ");
   car.Apply();
   CarTuningController& again = Car();
   EXPECT_EQ(again.Number(), "AB 12  ");
