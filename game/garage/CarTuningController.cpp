@@ -239,17 +239,30 @@ bool CarTuningController::ApplyTuningState(const std::string& state) {
   return true;
 }
 
-std::string CarTuningController::CreateTuningState() const {
-  std::optional<std::string> decals = decalState.serialize();
-  if (!decals) {
-    eng::log::Error(Who() + " : the decal textures could not be encoded; they are stored as none");
-    decals = "[False-]";
-  }
+std::optional<std::string> CarTuningController::BuildTuningState() const {
+  const std::optional<std::string> decals = decalState.serialize();
+  if (!decals) return std::nullopt;
   std::string state = std::to_string(colorIndex_) + "|" + SanitizeNumber(number_.value_or(std::string())) + "|" +
                       std::to_string(wheelColor_) + "|" + FormatTone(toneValue_, CurrentDecimalSeparator()) + "|" +
                       *decals;
   eng::log::Info(Who() + " : Serialized tuning state : " + Shown(state));
   return state;
+}
+
+std::string CarTuningController::CreateTuningState() const {
+  if (std::optional<std::string> state = BuildTuningState()) return *state;
+  eng::log::Error(Who() + " : the decal textures could not be encoded");
+  return std::to_string(colorIndex_) + "|" + SanitizeNumber(number_.value_or(std::string())) + "|" +
+         std::to_string(wheelColor_) + "|" + FormatTone(toneValue_, CurrentDecimalSeparator()) + "|[False-]";
+}
+
+void CarTuningController::Save() {
+  // A state whose decals cannot be encoded is not stored: the last stored one, decals and all,
+  // is better than one that has lost them.
+  if (std::optional<std::string> state = BuildTuningState())
+    SetTuningState(*state);
+  else
+    eng::log::Error(Who() + " : the decal textures could not be encoded; the stored tuning is kept as it was");
 }
 
 // ---- commit and revert ----------------------------------------------------------------------

@@ -212,7 +212,8 @@ public:
   bool ApplyTuningState(const std::string& state);
   /// The stored text of the current values.
   std::string CreateTuningState() const;
-  void Save() { SetTuningState(CreateTuningState()); }
+  /// Stores CreateTuningState; keeps the stored text when the decals cannot be encoded.
+  void Save();
 
   // ---- commit and revert ----
   /// Commits the current values (a previewed locked colour included) and stores them.
@@ -251,6 +252,8 @@ public:
   static void Describe(eng::TypeBuilder<CarTuningController>& t);
 
 private:
+  /// The stored text of the current values; nullopt when a decal texture cannot be encoded.
+  std::optional<std::string> BuildTuningState() const;
   /// The painter on the car's own object; null when none.
   CarPainter* OwnPainter() const;
   std::string Who() const;

@@ -114,6 +114,19 @@ TEST_F(TuningTest, ClearedDecalsAreStoredAsNoneAndTheSlotsShowTheirOwnTexturesAg
   EXPECT_EQ(SlotMaterial(again, "Body").GetTexture("_DecalTex"), nullptr);
 }
 
+TEST_F(TuningTest, ACommitWhoseDecalsCannotBeEncodedKeepsTheStoredText) {
+  CarTuningController& car = Car();
+  car.decalState.hasDecals = true;
+  car.decalState.textures = {Picture(4, 4, {9, 9, 9, 255})};
+  car.Apply();
+  const std::string stored = Stored();
+  car.decalState.textures = {std::make_shared<eng::Texture>(0, 0)};  // nothing to encode
+  car.SetCarColor(1);
+  car.Apply();
+  EXPECT_EQ(Stored(), stored);
+  EXPECT_TRUE(LoggedContaining("the stored tuning is kept as it was"));
+}
+
 // Stored texts a player's profile may hold, and what the car shows after reading each.
 struct StoredCase {
   const char* why;
