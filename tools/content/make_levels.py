@@ -13,6 +13,7 @@ from world import (LAYER_PLAYER, LAYER_ROAD, LAYER_TRAFFIC, RESOURCES, SCENES, S
 
 from level_hud import session_roots  # noqa: E402  the HUD's generator: roots "Main" and "Canvas" of a driving level
 from roads import road_network  # noqa: E402  the roads' centre lines, for resets and maps
+from environment import TOWN, dress_level  # noqa: E402  water, screens, figures and view distances
 
 PLAYER_MASK = mask(LAYER_PLAYER)
 
@@ -626,7 +627,7 @@ def main():
         levels[name] = (session_roots(name), kept_roots(name, ('AdsRunAtStart',)))
     town = town_world()
     main_roots, ads = levels['Level1']
-    write_level('Level1', town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:] + ads)
+    write_level('Level1', dress_level(town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:], TOWN) + ads)
     for name, kind in (('Level2', 'day'), ('Level3', 'desert')):
         main_roots, ads = levels[name]
         write_level(name, [country_world(kind), world_camera()] + main_roots + [start_points(COUNTRY_STARTS)] + ads)
