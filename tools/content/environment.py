@@ -1,5 +1,6 @@
 # The living details of a driving level: moving water, a street screen, a lit kiosk, idle figures, walkers and view distances.
 # Not run by itself: make_levels.py calls dress_level(roots, spots) with a level's coordinates (TOWN for level 1).
+import json
 import math
 import os
 
@@ -100,6 +101,8 @@ def _materials():
     _with_texture(m['lake'], '_MainTex', ripples())
     m['frame'] = mat('World/ScreenFrame', 'Standard', [0.12, 0.12, 0.14, 1], {'_Glossiness': 0.5, '_Metallic': 0.4})
     m['screen'] = mat('World/ScreenPicture', 'Unlit/Texture', [1, 1, 1, 1])
+    # The plane's texture rows run up from its near edge: the pictures, stored top row first, are turned upright.
+    _patch(m['screen'], mainTextureScale=[1, -1], mainTextureOffset=[0, 1])
     m['ticker'] = mat('World/ScreenTicker', 'Unlit/Texture', [1, 1, 1, 1])
     _with_texture(m['ticker'], '_MainTex', ticker())
     m['kiosk'] = mat('World/KioskWall', 'Standard', [0.86, 0.84, 0.78, 1], {'_Glossiness': 0.2})
@@ -116,13 +119,17 @@ def _materials():
     return m
 
 
-def _with_texture(resource, prop, texture):
-    import json
+def _patch(resource, **fields):
+    """Adds fields the generic material writer does not know to a material it wrote."""
     path = os.path.join(RESOURCES, resource + '.json')
     with open(path) as f:
         data = json.load(f)
-    data['fields'].setdefault('textures', {})[prop] = texture
+    data['fields'].update(fields)
     write_json(path, data)
+
+
+def _with_texture(resource, prop, texture):
+    _patch(resource, textures={prop: texture})
 
 
 # ---- objects ---------------------------------------------------------------------------------------
@@ -202,9 +209,9 @@ def street_screen(spots, m, pictures):
              for k, s in enumerate((-1, 1))]
     frame = obj('Frame', [0, 4.3, 0], comps=[shape('box', size=[4.3, 2.75, 0.22]), rend(m['frame']), comp('EmitRenderer')],
                 layer=LAYER_DETAIL)
-    picture = obj('Picture', [0, 4.45, 0.12], [-90, 0, 0], comps=[shape('plane', size=[4.0, 0, 2.25]), rend(m['screen'], shadows=False)],
+    picture = obj('Picture', [0, 4.45, 0.12], [90, 0, 0], comps=[shape('plane', size=[4.0, 0, 2.25]), rend(m['screen'], shadows=False)],
                   layer=LAYER_DETAIL)
-    band = obj('Ticker', [0, 3.13, 0.12], [-90, 0, 0], comps=[shape('plane', size=[4.0, 0, 0.3]), rend(m['ticker'], shadows=False),
+    band = obj('Ticker', [0, 3.13, 0.12], [90, 0, 0], comps=[shape('plane', size=[4.0, 0, 0.3]), rend(m['ticker'], shadows=False),
                                                               comp('MovingTexture', scrollSpeed=0.6)], layer=LAYER_DETAIL)
     changer = comp('TVImageChanger', televisors=[{'screen': root + '/Picture'}], sprites=pictures, fadeSeconds=0.6, holdSeconds=4)
     return obj('StreetScreen', [x, g, z], [0, yaw, 0], [changer, box_collider([3.6, 3.2, 0.3], center=[0, 1.6, 0])],
