@@ -250,18 +250,31 @@ def reflection_prefab(m):
 
 
 def dress_level(roots, spots):
-    """Adds the living details to a level's roots (JSON-ready dicts) and returns the roots: the water
-    of `spots['water']` moves, the camera keeps per-layer view distances, and an "Environment" root
-    holds the screen, kiosk, idle figures and walkers."""
+    """Adds the living details to a level's roots (JSON-ready dicts) and returns the roots. Every key
+    of `spots` is optional (see TOWN): 'water' (a path, or a list of paths, of water surfaces that
+    then move), 'camera' (gets the per-layer view 'distances'), and an "Environment" root holding
+    the 'screen', the 'kiosk' with its 'kioskZone', the 'idle' figures, the 'walks' and the
+    scatter settings for the 'trees'."""
     m = _materials()
-    water = _find(roots, spots['water'])
-    for c in water.get('components', []):
-        if c['type'] == 'MeshRenderer':
-            c['fields']['materials'] = [m['lake']]
-    _add(roots, spots['water'], comp('WaterScript', speed=0.05, alpha=0.9, waveScale=6))
-    _add(roots, spots['camera'], comp('LayerCullDistances', layerDistances=[
-        {'name': name, 'mask': layer_mask, 'distance': distance} for name, layer_mask, distance in spots['distances']]))
-    env = obj('Environment', comps=[comp('ReflectionManager', sceneReflectionPrefab=reflection_prefab(m)),
-                                    comp('ScaleRandomizer', container=spots['trees'], minScale=0.8, maxScale=1.3, saveAspectRatio=True)],
-              children=[street_screen(spots, m, screen_pictures())] + kiosk(spots, m) + [idle_figures(spots, m), walkers(spots, m)])
-    return roots + [env]
+    water = spots.get('water', [])
+    for path in [water] if isinstance(water, str) else water:
+        for c in _find(roots, path).get('components', []):
+            if c['type'] == 'MeshRenderer':
+                c['fields']['materials'] = [m['lake']]
+        _add(roots, path, comp('WaterScript', speed=0.05, alpha=0.9, waveScale=6))
+    if 'camera' in spots:
+        _add(roots, spots['camera'], comp('LayerCullDistances', layerDistances=[
+            {'name': name, 'mask': layer_mask, 'distance': distance} for name, layer_mask, distance in spots['distances']]))
+    comps = [comp('ReflectionManager', sceneReflectionPrefab=reflection_prefab(m))]
+    if 'trees' in spots:
+        comps.append(comp('ScaleRandomizer', container=spots['trees'], minScale=0.8, maxScale=1.3, saveAspectRatio=True))
+    kids = []
+    if 'screen' in spots:
+        kids.append(street_screen(spots, m, screen_pictures()))
+    if 'kiosk' in spots:
+        kids += kiosk(spots, m)
+    if spots.get('idle'):
+        kids.append(idle_figures(spots, m))
+    if spots.get('walks'):
+        kids.append(walkers(spots, m))
+    return roots + [obj('Environment', comps=comps, children=kids)]
