@@ -5,7 +5,6 @@
 
 #include "engine/reflect_codec.h"
 #include "engine/state_hash.h"
-#include "engine/texture.h"
 
 int32_t TVImageChanger::PickOther(int32_t current, size_t count, std::mt19937& random) {
   if (count < 2) return count == 0 ? -1 : current;
@@ -46,7 +45,11 @@ void TVImageChanger::OnFrame() {
 }
 
 void TVImageChanger::Show() {
-  eng::Texture* picture = targetSprite.empty() ? nullptr : World().Load<eng::Texture>(targetSprite);
+  if (targetSprite != loadedSprite_) {
+    loadedSprite_ = targetSprite;
+    picture_ = targetSprite.empty() ? nullptr : World().Load<eng::Texture>(targetSprite);
+  }
+  eng::Texture* picture = picture_.get();
   const eng::Color dim{alpha_, alpha_, alpha_, 1};
   for (TVHolder& tv : televisors) {
     if (eng::ui::Image* image = tv.image.get(); image && stage == TVStage::FADE_IN) image->sprite = targetSprite;

@@ -10,6 +10,7 @@
 #include "engine/routine.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
+#include "engine/texture.h"
 #include "engine/ui.h"
 
 /// Cycles `sprites` (picture resource paths) on every screen of `televisors`: fade in over
@@ -59,5 +60,8 @@ private:
   void Show();
 
   float alpha_ = 0;
+  // The picture of targetSprite, loaded once per change: a missing one is logged once, not each frame.
+  std::string loadedSprite_;
+  eng::Ref<eng::Texture> picture_;
   std::mt19937 random_ = eng::NewRandomStream();
 };

@@ -201,6 +201,20 @@ TEST_F(Environment, AScreenWithoutPicturesShowsNothingAndDoesNotStop) {
   EXPECT_TRUE(group.alpha >= 0 && group.alpha <= 1);
 }
 
+TEST_F(Environment, AMissingPictureIsReportedOnceNotEveryFrame) {
+  eng::SceneObject& o = Make("Screen");
+  o.SetActive(false);
+  auto& tv = o.Add<TVImageChanger>();
+  tv.televisors.push_back({{}, {}, {}});
+  tv.sprites = {"Screens/Missing"};
+  tv.fadeSeconds = 0.1f;
+  o.SetActive(true);
+  host.Step(60);
+  size_t reports = 0;
+  for (const eng::LogLine& line : log.Lines()) reports += line.message.find("Screens/Missing") != std::string::npos;
+  EXPECT_EQ(reports, 1u);
+}
+
 TEST_F(Environment, IdlePicksStopWhileDisabledAndGoOnWhenEnabledAgain) {
   eng::SceneObject& o = Make("Figure");
   auto& animator = o.Add<eng::Animator>();
