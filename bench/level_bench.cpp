@@ -33,7 +33,9 @@ const std::set<std::string>& GameComponentTypes() {
       "BlinkerSpawner",  "Dashboard",      "Speedometr",   "Tachometr",        "Gasoline",
       "GasStationTrigger", "GasStationPlace", "Horn",      "Siren",            "SirenSphere",
       "SirenSpherePlace", "StaticSoundManager", "DrownController", "TrafficCollision", "TrafficWheel",
-      "svetofor",        "TriggeredObject", "CollisionDetector", "ColliderGroup", "AdsRunAtStart"};
+      "svetofor",        "TriggeredObject", "CollisionDetector", "ColliderGroup", "AdsRunAtStart",
+      "WaterScript",     "MovingTexture",  "TVImageChanger", "RandomIdleAnimationController", "AnimatorSplineMove",
+      "FigurePose",      "ToggleShadows",  "LayerCullDistances"};
   return names;
 }
 

@@ -36,6 +36,7 @@
 #include "world/RoadNetwork.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleCamera.h"
+#include "world/EnvironmentTypes.h"
 #include "world/Minimap.h"
 #include "world/MinimapMarker.h"
 #include "world/RoadNetwork.h"
@@ -295,5 +296,6 @@ void RegisterGameTypes() {
   eng::RegisterType<RoadNetwork>();
   eng::RegisterType<MinimapMarker>();
   eng::RegisterType<Minimap>();
+  RegisterEnvironmentTypes();
   RegisterStatics();
 }

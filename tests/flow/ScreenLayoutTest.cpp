@@ -46,10 +46,10 @@ const View kViews[] = {
     {"Garage", "Garage", {}, "/Canvas", 4, ""},
     {"SelectLevel", "SelectLevel", {}, "/Canvas/SelectPanel", 9, ""},
     {"Preloader", "Preloader", {}, "/Canvas", 0, ""},
-    // A level opens on the control dialog, over the driving controls.
-    {"Level1", "Level1", {}, "/Canvas/SelectControls", 7, "/Canvas/Controls"},
-    {"Level2", "Level2", {}, "/Canvas/SelectControls", 7, "/Canvas/Controls"},
-    {"Level3", "Level3", {}, "/Canvas/SelectControls", 7, "/Canvas/Controls"},
+    // A level opens on the control dialog, over the driving controls (seven toggles and DRIVE).
+    {"Level1", "Level1", {}, "/Canvas/SelectControls", 8, "/Canvas/Controls"},
+    {"Level2", "Level2", {}, "/Canvas/SelectControls", 8, "/Canvas/Controls"},
+    {"Level3", "Level3", {}, "/Canvas/SelectControls", 8, "/Canvas/Controls"},
     // Driving, the car come to rest (so the reset button shows): the chosen steering (the arrow
     // buttons, where no accelerometer is), pedals, horn, refuel, pause, reset, camera and the four
     // lamp buttons, and the map button.

@@ -120,7 +120,8 @@ TEST_P(LevelWorld, TrafficRoutesKeepToTheRoadAndTheCarsGoRound) {
   std::vector<eng::PathFollower*> cars;
   for (eng::PathFollower* f : rt().FindAll<eng::PathFollower>()) cars.push_back(f);
   ASSERT_GE(cars.size(), 2u);
-  for (const eng::WaypointPath* path : rt().FindAll<eng::WaypointPath>()) {
+  // The traffic's routes; the walkers' paths on the pavements are not roads.
+  for (const eng::WaypointPath* path : rt().FindByPath("/Traffic")->FindAllInChildren<eng::WaypointPath>()) {
     SCOPED_TRACE(path->Owner().Name());
     const eng::PathShape shape = path->Sample();
     ASSERT_GT(shape.Length(), 100.0f);

@@ -139,7 +139,8 @@ HILLS = {
     'water': {'name': 'Lake', 'rect': (140.0, 200.0, -30.0, 50.0), 'ramp_side': -1, 'ramp_z': 10.0, 'shore': True},
     # gas stations: (name, x, z of the road's edge in front of it, heading from the road out to it)
     'stations': [('GasStationWest', -80 - HALF, -30, 270), ('GasStationNorth', -25, 70 + HALF, 0)],
-    'siren': [(0, -40), (-40, 0), (110, 10), (25, 70)],
+    # siren places away from the start points, so no car starts inside the pick-up
+    'siren': [(0, -68), (-62, 0), (130, 10), (25, 70)],
     # (x, z, heading): in the right-hand lane of the valley road, the ridge road and the lake spur
     'starts': [(2, -45, 0), (-40, -2, 90), (-2, 40, 180), (110, 12, 270)],
 }
@@ -169,7 +170,7 @@ COAST = {
     # the sea: everything east of the beach; the slipway goes down into it from the shore
     'water': {'name': 'Sea', 'rect': (150.0, 300.0, -300.0, 300.0), 'ramp_side': -1, 'ramp_z': 0.0, 'shore': False},
     'stations': [('GasStationCoast', 120 - HALF, -30, 270), ('GasStationSouth', -40, -80 - HALF, 180)],
-    'siren': [(10, -40), (-50, 0), (60, 0), (35, 110)],
+    'siren': [(10, -62), (-75, 0), (90, 0), (35, 110)],
     'starts': [(12, -40, 0), (-40, -2, 90), (60, 2, 270), (8, -30, 180)],
 }
 

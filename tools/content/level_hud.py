@@ -249,7 +249,7 @@ def control_dialog():
     """The choice of steering, gearbox, damage and hands, shown when the level starts."""
     name = "SelectControls"
     root = f"{CANVAS}/{name}"
-    size = (560, 560)
+    size = (560, 620)
     rows = []
 
     def toggle(tname, caption, y, calls, group=False):
@@ -269,6 +269,8 @@ def control_dialog():
     toggle("Manual", "Manual gearbox (D / R)", -296, [call(root, "ToggleTransmission", "SetTransmission")])
     toggle("Damage", "Car damage", -358, [call(root, "ToggleCarDamage", "SetCarDamage")])
     toggle("Hands", "Driver's hands", -420, [call(root, "ToggleHands", "OnTggleStateChanged")])
+    toggle("Shadows", "Shadows", -482, [call(CANVAS, "ToggleShadows", "OnTggleStateChanged")])
+    quality = obj("Quality", [box((1, 1), (200, 22), (-110, -20)), text_comp("", 16, [0.62, 0.64, 0.7, 1], False, 5), {"type": "GraphicQuality", "fields": {"isShown": True}}])
     ok = obj("BtnOk", [box((0.5, 0), (220, 64), (0, 50)), image(ACCENT, 14),
                        {"type": "Button", "fields": {"onClick": [call(root, "ToggleControls", "OnBtnOkSelectedControls"),
                                                                  call(root, "ToggleTransmission", "OnBtnOk"),
@@ -283,7 +285,7 @@ def control_dialog():
              {"type": "ToggleHands", "fields": {"toggle": f"{root}/Box/Hands"}},
              {"type": "DialogHolder"}]
     title = label("Controls", 32, ACCENT, name="Title", rect=box((0.5, 1), (500, 48), (0, -44)))
-    return obj(name, comps, [obj("Box", [box((0.5, 0.5), size), image(PANEL, 22)], [title] + rows + [ok])], active=False)
+    return obj(name, comps, [obj("Box", [box((0.5, 0.5), size), image(PANEL, 22)], [title, quality] + rows + [ok])], active=False)
 
 
 def pause_menu():
@@ -393,6 +395,8 @@ def canvas():
                            {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 1}},
                            {"type": "OnScreenPedals"},
                            {"type": "SteeringWheel", "fields": {"steeringWheel": f"{CANVAS}/Controls/Wheel"}},
+                           # On the canvas, which is always active, so the stored setting reaches the lights at start.
+                           {"type": "ToggleShadows", "fields": {"toggle": f"{CANVAS}/SelectControls/Box/Shadows"}},
                            # The session reads Escape itself: with no dialog open it pauses.
                            {"type": "DialogStack", "fields": {"handlesBackKey": False}}],
             "children": children}

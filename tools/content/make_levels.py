@@ -14,6 +14,7 @@ from world import (LAYER_PLAYER, LAYER_ROAD, LAYER_TRAFFIC, RESOURCES, SCENES, S
 from level_hud import session_roots  # noqa: E402  the HUD's generator: roots "Main" and "Canvas" of a driving level
 from roads import road_network  # noqa: E402  the roads' centre lines, for resets and maps
 import country  # noqa: E402  the road layouts of levels 2 and 3
+from environment import TOWN, dress_level  # noqa: E402  water, screens, figures and view distances
 
 PLAYER_MASK = mask(LAYER_PLAYER)
 
@@ -753,7 +754,7 @@ def main():
         levels[name] = (session_roots(name), kept_roots(name, ('AdsRunAtStart',)))
     town = town_world()
     main_roots, ads = levels['Level1']
-    write_level('Level1', town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:] + ads)
+    write_level('Level1', dress_level(town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:], TOWN) + ads)
     for name in ('Level2', 'Level3'):
         layout = country.LAYOUTS[name]
         world = country_world(layout)
