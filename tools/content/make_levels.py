@@ -760,7 +760,9 @@ def main():
         world = country_world(layout)
         main_roots, ads = levels[name]
         starts = [(x, 0, z, h) for x, z, h in layout['starts']]
-        write_level(name, world[:2] + main_roots + [start_points(starts)] + world[2:] + ads)
+        spots = {'ground': 0.12, 'water': '/LevelWorld/%s/Water' % layout['water']['name'], 'camera': '/WorldCamera',
+                 'distances': TOWN['distances']}
+        write_level(name, dress_level(world[:2] + main_roots + [start_points(starts)] + world[2:], spots) + ads)
     print('levels written')
 
 
