@@ -21,6 +21,7 @@
 #include "flow/SceneFlow.h"
 #include "flow/TouchControls.h"
 #include "garage/GarageLobby.h"
+#include "ui/UiTypes.h"
 #include "missions/Mission.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
@@ -204,6 +205,7 @@ void RegisterGameTypes() {
   if (done) return;
   done = true;
   eng::RegisterEngineTypes();
+  RegisterUiTypes();
   eng::RegisterType<ContentSettings>();
   eng::RegisterType<MultiplayerSettings>();
   eng::RegisterType<CarStateHolder>();
