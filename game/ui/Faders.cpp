@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
@@ -21,7 +22,7 @@ eng::ui::CanvasGroup* GroupOf(eng::Component& c, const char* who) {
 
 void CanvasGroupFader::Describe(eng::TypeBuilder<CanvasGroupFader>& t) {
   t.Field("type", &CanvasGroupFader::type).Field("fadeDuration", &CanvasGroupFader::fadeDuration);
-  t.Field("delayTime", &CanvasGroupFader::delayTime);
+  t.Field("delayTime", &CanvasGroupFader::delayTime).Field("unscaledTime", &CanvasGroupFader::unscaledTime);
   t.Method("Play", &CanvasGroupFader::Play);
 }
 
@@ -46,13 +47,13 @@ void CanvasGroupFader::Play() {
 
 eng::Routine CanvasGroupFader::Fade() {
   Apply();
-  if (delayTime > 0) co_await eng::Wait::Seconds(delayTime);
+  if (delayTime > 0) co_await (unscaledTime ? eng::Wait::RealSeconds(delayTime) : eng::Wait::Seconds(delayTime));
   while (true) {
     Apply();
     if (value < 0 || value > 1) break;
     co_await eng::Wait::NextFrame();
     // A fade of no length ends at once rather than dividing by zero.
-    const float dt = World().Time().deltaTime;
+    const float dt = unscaledTime ? World().Time().unscaledDeltaTime : World().Time().deltaTime;
     value = fadeDuration > 0 ? value + dt / fadeDuration : 2.0f;
     if (!std::isfinite(value)) value = 2.0f;
   }
@@ -74,27 +75,6 @@ void CanvasGroupShower::Describe(eng::TypeBuilder<CanvasGroupShower>& t) {
   t.Field("endValue", &CanvasGroupShower::endValue);
 }
 
-float CanvasGroupShower::SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
-  if (smoothTime <= 0 || dt <= 0) {
-    if (smoothTime <= 0) velocity = 0;
-    return smoothTime <= 0 ? target : current;
-  }
-  // The usual closed-form approximation of a critically damped spring.
-  const float omega = 2.0f / smoothTime;
-  const float x = omega * dt;
-  const float decay = 1.0f / (1 + x + 0.48f * x * x + 0.235f * x * x * x);
-  const float change = current - target;
-  const float temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * decay;
-  float out = target + (change + temp) * decay;
-  // Never past the target.
-  if ((target - current > 0) == (out > target)) {
-    out = target;
-    velocity = 0;
-  }
-  return out;
-}
-
 void CanvasGroupShower::Apply() {
   if (eng::ui::CanvasGroup* group = Owner().Get<eng::ui::CanvasGroup>()) group->alpha = current_;
 }
@@ -112,6 +92,7 @@ void CanvasGroupShower::OnDisable() {
 }
 
 void CanvasGroupShower::OnFrame() {
-  current_ = SmoothDamp(current_, endValue, velocity_, durationTime, World().Time().deltaTime);
+  current_ = eng::SmoothDamp(current_, endValue, velocity_, durationTime, std::numeric_limits<float>::infinity(),
+                             World().Time().deltaTime);
   Apply();
 }

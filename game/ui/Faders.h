@@ -23,6 +23,8 @@ public:
   FadeType type = FadeType::FADE_IN;
   float fadeDuration = 1;  // seconds; 0 or less jumps to the end opacity
   float delayTime = 0;     // seconds the start opacity holds before the fade
+  /// Real seconds instead of game seconds: a fade on the pause menu, where game time stands still.
+  bool unscaledTime = false;
 
   /// The fade's progress: 0 at its start, past 1 once it has ended.
   float value = 0;
@@ -56,11 +58,6 @@ public:
   float endValue = 1;
 
   float Current() const { return current_; }
-
-  /// One step of critically damped smoothing of `current` towards `target` over `dt` seconds with
-  /// smoothing time `smoothTime`; `velocity` carries the rate between steps. A smoothing time of 0
-  /// or less (or a step of 0 time) arrives at once.
-  static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt);
 
   void OnEnable() override;
   void OnDisable() override;

@@ -37,7 +37,13 @@ void GuiDoScale::OnDestroyed() {
 
 void BringToTop::Describe(eng::TypeBuilder<BringToTop>&) {}
 
-void BringToTop::OnEnable() { Owner().SetSiblingIndex(static_cast<size_t>(-1)); }
+void BringToTop::OnEnable() { pending_ = true; }
+
+void BringToTop::OnAfterFrame() {
+  if (!pending_) return;
+  pending_ = false;
+  Owner().SetSiblingIndex(static_cast<size_t>(-1));
+}
 
 // ---- RandomImage --------------------------------------------------------------------------------
 

@@ -38,12 +38,18 @@ private:
   bool made_ = false;
 };
 
-/// Moves its object to the end of its siblings each time it is enabled, so it draws on top.
+/// Moves its object to the end of its siblings each time it is enabled, so it draws on top. The
+/// move waits for the end of the frame's updates: enabled while its parent's children are being
+/// walked (the parent switched on), moving at once would make the walk skip a sibling.
 class BringToTop : public eng::Component {
   ENG_TYPE(BringToTop, eng::Component)
 public:
   void OnEnable() override;
+  void OnAfterFrame() override;
   static void Describe(eng::TypeBuilder<BringToTop>& t);
+
+private:
+  bool pending_ = false;
 };
 
 /// Shows one of `images` (sprite resource paths), picked uniformly at random, on the Image of its

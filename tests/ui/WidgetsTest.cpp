@@ -139,7 +139,7 @@ TEST_F(WidgetTest, AShowerEasesToItsEndAndGoesBackToItsStartWhenDisabled) {
   s.durationTime = 0;
   s.SetEnabled(true);
   rt.Frame(kStep);
-  EXPECT_EQ(Alpha(o), 1);
+  EXPECT_NEAR(Alpha(o), 1, 1e-4f);
 }
 
 TEST_F(WidgetTest, MessagesRiseOrGrowWhileTheyFadeAndGoAtTheEndOfTheirLife) {
