@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <set>
 
 #include "engine/controls.h"
 #include "engine/input.h"
@@ -15,6 +16,14 @@
 #include "engine/ui.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+/// Captures asked for and not yet written, by path, across every NativeShare of the runtime: two
+/// asked in the same second (a double press, F12 beside the share button) get different names.
+struct PendingCaptures {
+  std::set<std::string> paths;
+};
+}  // namespace
 
 void NativeShare::Describe(eng::TypeBuilder<NativeShare>& t) {
   t.Field("ScreenshotName", &NativeShare::ScreenshotName).Field("messageFormat", &NativeShare::messageFormat);
@@ -59,7 +68,8 @@ std::string NativeShare::NextPicturePath() const {
   const std::string stem = name.substr(0, name.size() - 4);
   std::error_code ec;
   std::string path = folder + "/" + name;
-  for (int n = 2; fs::exists(path, ec) || fs::exists(path + ".part", ec); ++n)
+  const std::set<std::string>& pending = World().Single<PendingCaptures>().paths;
+  for (int n = 2; fs::exists(path, ec) || fs::exists(path + ".part", ec) || pending.count(path); ++n)
     path = folder + "/" + stem + "-" + std::to_string(n) + ".png";
   return path;
 }
@@ -69,11 +79,14 @@ void NativeShare::Capture(const std::string& path, std::function<void(bool)> don
   // the file, never sees half a picture.
   const std::string part = path + ".part";
   eng::Ref<NativeShare> self(*this);
-  if (eng::ui::CanvasGroup* g = hideWhileCapturing.get()) {
+  eng::Runtime* rt = &World();
+  rt->Single<PendingCaptures>().paths.insert(path);
+  if (eng::ui::CanvasGroup* g = hideWhileCapturing.get(); g && hiding_++ == 0) {
     hiddenAlpha_ = g->alpha;
     g->alpha = 0;
   }
-  eng::CaptureScreenshot(World(), part, [self, path, part, done = std::move(done)](bool written) {
+  eng::CaptureScreenshot(*rt, part, [rt, self, path, part, done = std::move(done)](bool written) {
+    rt->Single<PendingCaptures>().paths.erase(path);
     std::error_code ec;
     if (written) {
       fs::rename(part, path, ec);
@@ -83,7 +96,9 @@ void NativeShare::Capture(const std::string& path, std::function<void(bool)> don
     if (!ok) fs::remove(part, ec);
     NativeShare* me = self.get();
     if (!me) return;  // gone with its scene: the file stays, nobody is told
-    if (eng::ui::CanvasGroup* g = me->hideWhileCapturing.get()) g->alpha = me->hiddenAlpha_;
+    // The group shows again once the last capture asked for while it was hidden is written.
+    if (me->hiding_ > 0 && --me->hiding_ == 0)
+      if (eng::ui::CanvasGroup* g = me->hideWhileCapturing.get()) g->alpha = me->hiddenAlpha_;
     if (ok) me->lastPicture_ = path;
     done(ok);
   });

@@ -78,7 +78,8 @@ private:
   void Tell(const std::string& text);
   void Float(const std::string& text);
   std::string lastPicture_, lastSent_;
-  float hiddenAlpha_ = 1;
+  float hiddenAlpha_ = 1;  // hideWhileCapturing's alpha before the captures hid it
+  int hiding_ = 0;         // captures asked for while it is hidden, not yet written
 };
 
 /// On the kept object of the game's screenshots: the screenshot action (F12) saves a picture

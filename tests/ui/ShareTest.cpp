@@ -247,6 +247,15 @@ TEST_F(WindowShare, ThePauseMenusShareKeepsAWholePictureOfTheWindowAndSaysWhere)
   eng::SceneObject* pause = rt.FindByPath("/Canvas/PauseMenu");
   EXPECT_TRUE(pause->ActiveSelf());
   EXPECT_EQ(pause->Get<eng::ui::CanvasGroup>()->alpha, 1);
+
+  // Two presses in one frame: two pictures, and the menu seen again after both.
+  Run("click /Canvas/PauseMenu/Box/BtnShare");
+  Run("click /Canvas/PauseMenu/Box/BtnShare");
+  Run("step 2");
+  EXPECT_EQ(Pictures().size(), 3u);
+  Run("click /Canvas/SharePopup/Box/BtnOk");
+  Run("step 1");
+  EXPECT_EQ(pause->Get<eng::ui::CanvasGroup>()->alpha, 1);
 }
 
 TEST_F(WindowShare, TheScreenshotKeySavesAPictureInEveryScene) {

@@ -219,7 +219,8 @@ def top_bar():
     reset = button("BtnReset", (0, 1), (84, 64), (58, -160), "RESET", [call(MAIN, GC, "OnBtnResetCar")], caption_size=18,
                    active=False)
     camera = button("BtnCamera", (1, 1), (84, 84), (-58, -58), "CAM", [call(MAIN, GC, "OnBtnChangeCam")], caption_size=22)
-    help_line = obj("CameraHelp", [box((0.5, 1), (520, 36), (0, -108)), image([0, 0, 0, 0.45], 10, raycast=False)],
+    help_line = obj("CameraHelp", [box((0.5, 1), (520, 36), (0, -108)), image([0, 0, 0, 0.45], 10, raycast=False)]
+                    + slide_and_fade_in(),
                     [label("Drag the screen to look around the car", 18, WHITE, False)], active=False)
     players = obj("PlayersCount", [box((0, 1), (300, 28), (160, -232), pivot=(0, 0.5)), text_comp("", 16, WHITE, False, 3)])
     return [pause, reset, camera] + lamp + [siren, help_line, players]
