@@ -43,8 +43,6 @@ void FloatingMessages::OnFrame() {
 
 // ---- ExpandingMessages --------------------------------------------------------------------------
 
-ExpandingMessages::ExpandingMessages() = default;
-
 void ExpandingMessages::Describe(eng::TypeBuilder<ExpandingMessages>& t) { t.Field("color", &ExpandingMessages::color); }
 
 void ExpandingMessages::OnStart() { Begin("ExpandingMessages"); }

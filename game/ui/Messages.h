@@ -41,7 +41,6 @@ class ExpandingMessages : public FloatingMessages {
 public:
   eng::Color color = eng::Color::White();
 
-  ExpandingMessages();
   void OnStart() override;
   void OnFrame() override;
   static void Describe(eng::TypeBuilder<ExpandingMessages>& t);

@@ -36,7 +36,8 @@ public:
   /// Told where the picture went: `popup` is shown with "Saved to <path>" in `popupText`.
   eng::Ref<eng::SceneObject> popup;
   eng::Ref<eng::ui::Text> popupText;
-  /// An inactive text object with FloatingMessages: a copy of it says where an F12 picture went.
+  /// An inactive text object with FloatingMessages or ExpandingMessages: a copy of it says where an
+  /// F12 picture went, then removes itself.
   eng::Ref<eng::SceneObject> floatingMessage;
   /// Made see-through for the capture's frame (the pause menu, so the picture shows the game).
   eng::Ref<eng::ui::CanvasGroup> hideWhileCapturing;
@@ -61,7 +62,7 @@ public:
   /// Captures the screen to `fileName` (a path) at the end of this frame, written whole before
   /// `onScreenShotCaptured` runs; a capture that fails is logged and the call never comes.
   void MakeScreenShot(const std::string& fileName, ScreenShotCaptureDelegate onScreenShotCaptured);
-  /// F12: a capture kept in the capture folder, told by a floating message.
+  /// F12: a capture kept in the capture folder, told by a copy of floatingMessage.
   void SaveScreenShot();
 
   /// The last picture written whole (empty before the first).
