@@ -24,6 +24,7 @@
 #include "garage/CarNumber.h"
 #include "garage/CarTuningController.h"
 #include "garage/GarageLobby.h"
+#include "ui/UiTypes.h"
 #include "missions/Mission.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
@@ -208,6 +209,7 @@ void RegisterGameTypes() {
   if (done) return;
   done = true;
   eng::RegisterEngineTypes();
+  RegisterUiTypes();
   eng::RegisterType<ContentSettings>();
   eng::RegisterType<MultiplayerSettings>();
   eng::RegisterType<CarStateHolder>();

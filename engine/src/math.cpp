@@ -65,4 +65,26 @@ Color32 Color32::FromColor(Color c) {
   return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
 }
 
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt) {
+  if (!(dt > 0)) return current;
+  smoothTime = std::max(0.0001f, smoothTime);
+  const float omega = 2.0f / smoothTime;
+  const float x = omega * dt;
+  // A close fit of e^-x that stays stable for large steps.
+  const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  const float goal = target;
+  const float maxChange = maxSpeed * smoothTime;
+  const float change = std::clamp(current - target, -maxChange, maxChange);
+  target = current - change;
+  const float temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * decay;
+  float out = target + (change + temp) * decay;
+  // Never step past the goal.
+  if ((goal - current > 0) == (out > goal)) {
+    out = goal;
+    velocity = 0;
+  }
+  return out;
+}
+
 }  // namespace eng

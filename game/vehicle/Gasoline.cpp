@@ -8,6 +8,7 @@
 #include "engine/reflect_codec.h"
 #include "engine/runtime.h"
 #include "engine/services.h"
+#include "ui/UiHelpers.h"
 #include "vehicle/CarController.h"
 
 namespace {
@@ -77,6 +78,13 @@ void Gasoline::SetGauge(eng::SceneObject* bar, eng::ui::Image* levelImage, eng::
   // On the bar itself a scale pulse would fight the bar's own scale, so only a separate image pulses.
   if (!image || &image->Owner() == indicator.get() || pulse_) return;
   pulseBaseScale_ = image->Owner().LocalScale();
+  // A HUD that gives its level image a GuiDoScale has chosen the pulse: the tank only plays and
+  // pauses it.
+  if (GuiDoScale* doScale = image->Owner().Get<GuiDoScale>()) {
+    pulse_ = doScale->Pulse();
+    pulse_.Pause();
+    return;
+  }
   pulse_ = eng::tween::ScaleBy(image->Owner(), kPulseAmount, kPulseSeconds);
   pulse_.SetEase(eng::tween::Ease::InOutQuad).SetLoops(-1, eng::tween::LoopMode::Yoyo).Pause();
 }
@@ -153,8 +161,11 @@ void Gasoline::OnGuiPass() {
 void Gasoline::OnDestroyed() {
   // The HUD outlives the car: leave its image still and at its own size.
   if (pulse_) {
-    pulse_.Kill();
-    if (eng::ui::Image* image = level.get()) image->Owner().SetLocalScale(pulseBaseScale_);
+    eng::ui::Image* image = level.get();
+    // The HUD's own pulse stays for the next car; one the tank made goes with it.
+    if (image && image->Owner().Get<GuiDoScale>()) pulse_.Pause();
+    else pulse_.Kill();
+    if (image) image->Owner().SetLocalScale(pulseBaseScale_);
   }
 }
 

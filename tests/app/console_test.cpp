@@ -76,7 +76,7 @@ TEST_F(ConsoleTest, AnswersEveryCommand) {
       {"scene load Menu", R"({"ok":true,"value":{"index":1,"name":"Menu"}})"},
       {"scene current", R"({"ok":true,"value":{"index":1,"name":"Menu"}})"},
 
-      {"objects", R"({"ok":true,"value":["/MenuWorld","/MenuCamera","/Main","/Canvas","/AdsManager"]})"},
+      {"objects", R"({"ok":true,"value":["/MenuWorld","/MenuCamera","/Main","/Canvas","/AdsManager","/ScreenShots"]})"},
       {"objects /Canvas/ExitPanel",
        R"({"ok":true,"value":["/Canvas/ExitPanel/Question","/Canvas/ExitPanel/BtnOk","/Canvas/ExitPanel/BtnCancel"]})"},
       {"objects /Canvas/MenuPanel/Title", R"({"ok":true,"value":[]})"},

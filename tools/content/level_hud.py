@@ -199,7 +199,7 @@ def instruments():
                 label("", 16, WHITE, True, name="Percent", rect=box((1, 0.5), (52, 32), (-30, 0))),
                 obj("Track", [box((0, 0), (-134, -16), (7, 0), anchor_max=(1, 1)), image([0.2, 0.21, 0.24, 1], 6, raycast=False)],
                     [obj("Bar", [box((0, 0), (0, 0), pivot=(0, 0.5), anchor_max=(1, 1))],
-                         [obj("Fill", [fill(), image([0.3, 0.85, 0.35, 1], 6, raycast=False)])])])])
+                         [obj("Fill", [fill(), image([0.3, 0.85, 0.35, 1], 6, raycast=False), FUEL_PULSE])])])])
     refuel = button("BtnRefuel", (0.5, 0), (96, 56), (-210, 226), "+FUEL", [call(MAIN, GC, "OnBtnRefuel")],
                     color=[0.12, 0.32, 0.16, 0.85], caption_size=18)
     return obj("Instruments", [fill()], [dial, fuel, refuel])
@@ -219,7 +219,8 @@ def top_bar():
     reset = button("BtnReset", (0, 1), (84, 64), (58, -160), "RESET", [call(MAIN, GC, "OnBtnResetCar")], caption_size=18,
                    active=False)
     camera = button("BtnCamera", (1, 1), (84, 84), (-58, -58), "CAM", [call(MAIN, GC, "OnBtnChangeCam")], caption_size=22)
-    help_line = obj("CameraHelp", [box((0.5, 1), (520, 36), (0, -108)), image([0, 0, 0, 0.45], 10, raycast=False)],
+    help_line = obj("CameraHelp", [box((0.5, 1), (520, 36), (0, -108)), image([0, 0, 0, 0.45], 10, raycast=False)]
+                    + slide_and_fade_in(),
                     [label("Drag the screen to look around the car", 18, WHITE, False)], active=False)
     players = obj("PlayersCount", [box((0, 1), (300, 28), (160, -232), pivot=(0, 0.5)), text_comp("", 16, WHITE, False, 3)])
     return [pause, reset, camera] + lamp + [siren, help_line, players]
@@ -241,7 +242,8 @@ def minimap():
 def popup():
     # A short message across the top; a tap anywhere on it closes it.
     return obj("Popup", [box((0.5, 1), (600, 84), (0, -190)), image(PANEL, 16), {"type": "DialogHolder"},
-                         {"type": "Button", "fields": {"onClick": [hide("Popup")]}}],
+                         {"type": "Button", "fields": {"onClick": [hide("Popup")]}},
+                         {"type": "BringToTop"}] + slide_and_fade_in(),
                [label("", 22, WHITE, False, name="Message")], active=False)
 
 
@@ -295,9 +297,52 @@ def pause_menu():
     rows = [obj(n, [box((0.5, 1), (320, 68), (0, -110 - 84 * i)), image(c, 14),
                     {"type": "Button", "fields": {"onClick": [call(MAIN, GC, m)]}}],
                 [label(caption, 24, INK if c == ACCENT else WHITE)]) for i, (n, caption, m, c) in enumerate(items)]
+    rows.append(share_button(f"{CANVAS}/{root}", -110 - 84 * len(items)))
     title = label("Paused", 34, ACCENT, name="Title", rect=box((0.5, 1), (360, 50), (0, -46)))
-    return obj(root, [fill(), image(SHADE)], [obj("Box", [box((0.5, 0.5), (400, 440)), image(PANEL, 22)], [title] + rows)],
-               active=False)
+    return obj(root, [fill(), image(SHADE), share_component(root)],
+               [obj("Box", [box((0.5, 0.5), (400, 440 + 84)), image(PANEL, 22)], [title] + rows)], active=False)
+
+
+# ---- screenshots and the screens' fades ------------------------------------------------------------
+
+# The low-fuel image pulses by GuiDoScale; the tank plays it while the tank is low.
+FUEL_PULSE = {"type": "GuiDoScale", "fields": {"scale": [0.12, 0.12, 0]}}
+
+
+def slide_and_fade_in():
+    """A message that comes down from above its place and fades in as it does."""
+    return [{"type": "CanvasGroup", "fields": {"alpha": 0}},
+            {"type": "CanvasGroupFader", "fields": {"fadeDuration": 0.3}},
+            {"type": "TranslatingPanel", "fields": {"movingImmediatly": True}}]
+
+
+def fade_in_box(dialog_root):
+    """The box of a dialog fades in each time it is shown. The fade has a group of its own on the
+    box: the dialog stack covers a dialog through the group on its root, and the two multiply. Real
+    time, as a dialog may open over the pause menu."""
+    box_ = next(c for c in dialog_root["children"] if c["name"] == "Box")
+    box_["components"] += [{"type": "CanvasGroup", "fields": {"alpha": 0}},
+                           {"type": "CanvasGroupFader", "fields": {"fadeDuration": 0.25, "unscaledTime": True}}]
+    return dialog_root
+
+
+def share_component(root):
+    """The pause menu's NativeShare: a picture of the game without the menu, then the pop-up."""
+    return {"type": "NativeShare", "fields": {
+        "messageFormat": "A drive in {0}", "popup": f"{CANVAS}/SharePopup",
+        "popupText": f"{CANVAS}/SharePopup/Box/Message", "hideWhileCapturing": f"{CANVAS}/{root}"}}
+
+
+def share_button(share_path, y):
+    return obj("BtnShare", [box((0.5, 1), (320, 68), (0, y)), image(QUIET, 14),
+                            {"type": "Button", "fields": {"onClick": [call(share_path, "NativeShare", "Share")]}}],
+               [label("Share a picture", 24)])
+
+
+def share_popup():
+    """Where the pause menu's picture went; the folder opens beside the game."""
+    return fade_in_box(dialog("SharePopup", "Picture saved", "", [("BtnOk", "OK", [hide("SharePopup")], ACCENT)],
+                              size=(760, 300)))
 
 
 def drowned():
@@ -361,7 +406,7 @@ def select_the_confirm_button(node):
 
 # What the back key does to each dialog of the stack: press the named button of the dialog (its
 # choice as it stands), or None to close it; "keep" dialogs stay until one of their buttons is used.
-BACK_KEY = {"FuelHelp": None, "CansDialog": None, "NoConnection": None, "NoVideo": None,
+BACK_KEY = {"FuelHelp": None, "CansDialog": None, "NoConnection": None, "NoVideo": None, "SharePopup": None,
             "PauseMenu": "Box/BtnContinue", "SelectControls": "Box/BtnOk", "RestartPanel": "keep"}
 
 
@@ -386,7 +431,7 @@ def stack_the_dialogs(dialogs):
 def canvas():
     driving = [driving_controls(), instruments()] + top_bar() + minimap()
     children = [leave_keys_to_the_car(n) for n in driving]
-    dialogs = stack_the_dialogs(fuel_dialogs() + [popup(), pause_menu(), control_dialog()] + drowned())
+    dialogs = stack_the_dialogs(fuel_dialogs() + [popup(), pause_menu(), share_popup(), control_dialog()] + drowned())
     for d in dialogs:
         select_the_confirm_button(d)
     children += dialogs

@@ -91,4 +91,10 @@ struct Color32 {
 inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+/// Critically damped smoothing of `current` towards `target`: the usual spring that neither
+/// overshoots nor stops short. `velocity` carries the rate between calls (units per second);
+/// `smoothTime` is roughly the seconds it takes to get there (0 or less: there in one step),
+/// `maxSpeed` caps the rate, `dt` is the step in seconds (0 or less changes nothing).
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt);
+
 }  // namespace eng
