@@ -21,6 +21,7 @@
 #include "flow/SceneFlow.h"
 #include "flow/TouchControls.h"
 #include "garage/GarageLobby.h"
+#include "missions/EventRelays.h"
 #include "missions/Mission.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
@@ -231,6 +232,8 @@ void RegisterGameTypes() {
   eng::RegisterType<StackedDialog>();
   eng::RegisterType<hands>();
   eng::RegisterType<Mission>();
+  eng::RegisterType<TriggerEvents>();
+  eng::RegisterType<CollisionEvents>();
   eng::RegisterType<AdsManager>();
   eng::RegisterType<YandexAdsBase>();
   eng::RegisterType<YandexInterstitialAds>();
