@@ -21,8 +21,10 @@
 #include "flow/SceneFlow.h"
 #include "flow/TouchControls.h"
 #include "garage/GarageLobby.h"
+#include "missions/Checkpoints.h"
 #include "missions/EventRelays.h"
 #include "missions/Mission.h"
+#include "missions/RaceSession.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
 #include "vehicle/CarLights.h"
@@ -234,6 +236,12 @@ void RegisterGameTypes() {
   eng::RegisterType<Mission>();
   eng::RegisterType<TriggerEvents>();
   eng::RegisterType<CollisionEvents>();
+  eng::RegisterType<Checkpoint>();
+  eng::RegisterType<Checkpoints>();
+  eng::RegisterType<CpController>();
+  eng::RegisterType<RaceInfo>();
+  eng::RegisterType<RaceInfoHolder>();
+  eng::RegisterType<RaceSession>();
   eng::RegisterType<AdsManager>();
   eng::RegisterType<YandexAdsBase>();
   eng::RegisterType<YandexInterstitialAds>();
