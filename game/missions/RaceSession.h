@@ -30,7 +30,7 @@ public:
   eng::Ref<eng::SceneObject> resultUI;          // the result panel (restart and leave buttons bound in the scene)
   eng::Ref<eng::ui::Text> resultTimeText, bestTimeText;
   eng::Ref<eng::SceneObject> gateMarker;        // hovers over the gate to drive through next
-  float markerHeight = 6;                       // metres above the gate's origin
+  float markerHeight = 7.5;                     // metres above the gate's origin
 
   // ---- run time
   State state = State::Idle;

@@ -63,7 +63,8 @@ def entry_object(index, layout):
     """The race's entry point at its start: a trigger the car drives into, a pad on the road and a dot on the map."""
     x, z, heading = layout['start']
     m = _materials()
-    pad = obj('Pad', [0, 0.03, 0], comps=[shape('box', size=[7.6, 0.02, 5]), rend(m['entry'], shadows=False)])
+    # The start line across the road, a little ahead of where the car stands.
+    pad = obj('StartLine', [0, 0.03, 1.6], comps=[shape('box', size=[8, 0.02, 0.6]), rend(m['entry'], shadows=False)])
     # The car starts in the right-hand lane: lane metres right of the road's centre line.
     start = obj('Start', [layout.get('lane', 2.0), 0, 0])
     return obj(str(index), [_r(x), 0, _r(z)], [0, heading, 0],
@@ -77,7 +78,7 @@ def entry_object(index, layout):
 def next_gate_arrow():
     """A chevron pointing down, hovering over the next gate."""
     m = _materials()
-    arms = [obj('Arm%d' % i, [s * 0.55, 0.55, 0], [0, 0, s * 45], [shape('box', size=[0.5, 1.8, 0.5]), rend(m['arrow'], shadows=False)])
+    arms = [obj('Arm%d' % i, [s * 0.9, 0.9, 0], [0, 0, -s * 45], [shape('box', size=[0.8, 3, 0.8]), rend(m['arrow'], shadows=False)])
             for i, s in enumerate((-1, 1))]
     return obj('NextGate', children=arms, active=False)
 
@@ -109,12 +110,13 @@ def race_hud():
     leave), both hidden until a race needs them."""
     main = hud.MAIN
     rs = 'RaceSession'
-    panel = hud.obj('RaceHud', [hud.box((0.5, 1), (440, 112), (0, -150)), hud.image(hud.PAD, 18, raycast=False),
+    # Top left beside the pause and reset buttons, clear of the road ahead where the next gate shows.
+    panel = hud.obj('RaceHud', [hud.box((0, 1), (300, 120), (262, -150)), hud.image(hud.PAD, 18, raycast=False),
                                 {'type': 'RaceInfoHolder', 'fields': {'raceNameText': hud.CANVAS + '/RaceHud/Name'}}],
-                    [hud.label('Race', 22, hud.ACCENT, name='Name', rect=hud.box((0.5, 1), (420, 30), (0, -22))),
-                     hud.label('Lap 1/1', 26, name='Lap', rect=hud.box((0, 0), (140, 44), (80, 34))),
-                     hud.label('0:00.00', 34, name='Time', rect=hud.box((0.5, 0), (160, 44), (0, 34))),
-                     hud.label('Gate 1/1', 26, name='Gate', rect=hud.box((1, 0), (140, 44), (-80, 34)))], active=False)
+                    [hud.label('Race', 22, hud.ACCENT, name='Name', rect=hud.box((0.5, 1), (280, 30), (0, -20))),
+                     hud.label('0:00.00', 36, name='Time', rect=hud.box((0.5, 1), (280, 44), (0, -58))),
+                     hud.label('Lap 1/1', 22, name='Lap', rect=hud.box((0, 0), (130, 32), (72, 22))),
+                     hud.label('Gate 1/1', 22, name='Gate', rect=hud.box((1, 0), (130, 32), (-72, 22)))], active=False)
     buttons = [hud.obj('BtnRestart', [hud.box((0.5, 0), (200, 72), (-115, 62)), hud.image(hud.ACCENT, 14),
                                       {'type': 'Button', 'fields': {'onClick': [hud.call(main, rs, 'OnBtnRaceRestart')], 'selectOnShow': True}}],
                        [hud.label('Restart', 24, hud.INK)]),
