@@ -24,8 +24,11 @@
 #include "garage/CarNumber.h"
 #include "garage/CarTuningController.h"
 #include "garage/GarageLobby.h"
+#include "missions/Checkpoints.h"
+#include "missions/EventRelays.h"
 #include "ui/UiTypes.h"
 #include "missions/Mission.h"
+#include "missions/RaceSession.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
 #include "vehicle/CarLights.h"
@@ -248,6 +251,14 @@ void RegisterGameTypes() {
   eng::RegisterType<StackedDialog>();
   eng::RegisterType<hands>();
   eng::RegisterType<Mission>();
+  eng::RegisterType<TriggerEvents>();
+  eng::RegisterType<CollisionEvents>();
+  eng::RegisterType<Checkpoint>();
+  eng::RegisterType<Checkpoints>();
+  eng::RegisterType<CpController>();
+  eng::RegisterType<RaceInfo>();
+  eng::RegisterType<RaceInfoHolder>();
+  eng::RegisterType<RaceSession>();
   eng::RegisterType<AdsManager>();
   eng::RegisterType<YandexAdsBase>();
   eng::RegisterType<YandexInterstitialAds>();

@@ -25,6 +25,7 @@
 #include "flow/SessionParts.h"
 #include "flow/TouchControls.h"
 #include "missions/Mission.h"
+#include "missions/RaceSession.h"
 #include "vehicle/CarController.h"
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleSettings.h"
@@ -100,6 +101,12 @@ void GameController3::OnStart() {
       InitializePlayer(point->Position(), point->Rotation(), false);
     else
       eng::log::Warning("GameController3 on " + Owner().Path() + ": no start points; no car spawned");
+    // The level selection's "Race": the level's first race, from its start line.
+    if (SceneTransaction::Instance().Get<GameType>(SceneTransaction::GAME_TYPE_TAG, defaultGameType) == GameType::RACE)
+      if (RaceSession* races = Owner().Get<RaceSession>()) {
+        races->StartRace(0);
+        if (VehicleCamera* cam = cameraController.get()) cam->Snap();  // behind the car at its new place
+      }
   }
   Show(singlePlayerContent, !mp);
   Show(multiplayerCanvas, mp);

@@ -15,6 +15,7 @@ from level_hud import session_roots  # noqa: E402  the HUD's generator: roots "M
 from roads import road_network  # noqa: E402  the roads' centre lines, for resets and maps
 import country  # noqa: E402  the road layouts of levels 2 and 3
 from environment import TOWN, dress_level  # noqa: E402  water, screens, figures and view distances
+from races import add_races  # noqa: E402  checkpoint races: gates, entry points, their HUD and owner
 
 PLAYER_MASK = mask(LAYER_PLAYER)
 
@@ -49,6 +50,14 @@ SPUR_END = -96.0
 
 # Start points: main street and cross street, never on the ring where traffic runs.
 TOWN_STARTS = [(LANE, 0, -30, 0), (30, 0, -LANE, 90), (-LANE, 0, 30, 180), (-30, 0, LANE, 270)]
+# Two races (races.py): clockwise round the ring; and the south-west loop through the cross street,
+# the ring's west and south sides and the main street. Gates sit on the roads' centre lines.
+TOWN_RACES = [
+    {'name': 'Ring Run', 'laps': 2, 'start': (22, -60, 270),
+     'gates': [(-25, -60, 270), (-60, -22, 0), (-60, 25, 0), (-22, 60, 90), (25, 60, 90), (60, 22, 180), (60, -25, 180), (8, -60, 270)]},
+    {'name': 'West Loop', 'laps': 2, 'start': (-14, 0, 270),
+     'gates': [(-40, 0, 270), (-60, -22, 180), (-22, -60, 90), (0, -30, 0), (-8, 0, 270)]},
+]
 
 TM = {}
 
@@ -754,7 +763,8 @@ def main():
         levels[name] = (session_roots(name), kept_roots(name, ('AdsRunAtStart',)))
     town = town_world()
     main_roots, ads = levels['Level1']
-    write_level('Level1', dress_level(town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:], TOWN) + ads)
+    races = add_races(main_roots, TOWN_RACES)
+    write_level('Level1', dress_level(town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:] + races, TOWN) + ads)
     for name in ('Level2', 'Level3'):
         layout = country.LAYOUTS[name]
         world = country_world(layout)

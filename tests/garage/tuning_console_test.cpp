@@ -1,0 +1,101 @@
+// A tuning worked through the automation console as a player works it in the garage: previewed,
+// committed, shown on the turntable, shown again on the car of level 1 after the game is started
+// anew on the same profile, reverted and randomised.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "console.h"
+#include "engine/log.h"
+#include "engine/reflect_codec.h"
+#include "game_host.h"
+#include "garage/CarAppearance.h"
+#include "garage/CarTuningController.h"
+#include "support/test_support.h"
+
+namespace {
+
+class TuningConsole : public ::testing::Test {
+protected:
+  TuningConsole() { eng::log::SetEcho(false); }
+  ~TuningConsole() override { eng::log::SetEcho(true); }
+
+  /// Starts the game on the profile kept in this test's folder, as a player starting it again.
+  void StartGame() {
+    console_.reset();
+    host_.reset();
+    host_ = std::make_unique<GameHost>(HostOptions{.contentDir = testsupport::GameContentDir(),
+                                                   .storePath = folder_.Path("settings.db"), .memoryStore = false, .configPath = {}});
+    std::string error;
+    ASSERT_TRUE(host_->Boot(error)) << error;
+    console_ = std::make_unique<Console>(*host_);
+  }
+  eng::Json Run(const std::string& line) {
+    const eng::Json answer = eng::Json::parse(console_->Handle(line));
+    EXPECT_EQ(answer.value("ok", false), true) << line << " -> " << answer.dump();
+    return answer.value("value", eng::Json());
+  }
+  /// The one car with a tuning in the scene.
+  std::string TunedCar() {
+    const eng::Json found = Run("find CarTuningController");
+    EXPECT_EQ(found.size(), 1u) << found.dump();
+    return found.empty() ? std::string() : found[0].get<std::string>();
+  }
+  CarTuningController& Tuning(const std::string& path) {
+    return *host_->World().FindByPath(path)->Get<CarTuningController>();
+  }
+  /// The body paint the model shows now.
+  eng::Color BodyPaint(const std::string& path) {
+    CarPainter* painter = host_->World().FindByPath(path)->Get<CarPainter>();
+    return painter->renderers.at(0)->material()->GetColor("_MaskColor");
+  }
+
+  testsupport::TempContent folder_{"tuning-console"};
+  eng::LogCapture log_;
+  std::unique_ptr<GameHost> host_;
+  std::unique_ptr<Console> console_;
+};
+
+TEST_F(TuningConsole, APreviewCommittedInTheGarageShowsInLevelOneAfterARestart) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  Run("scene load Garage");
+  Run("step 5");
+  const std::string garageCar = TunedCar();
+  ASSERT_FALSE(garageCar.empty());
+  const std::string call = "call " + garageCar + " CarTuningController ";
+  // Preview: the model shows it, the profile does not have it yet.
+  Run(call + "SetCarColor 3");
+  Run(call + "SetNumber \"ZEV 77\"");
+  Run(call + "SetTone 0.8");
+  EXPECT_EQ(Run(call + "ColorIndex"), 3);
+  const eng::Color preview = BodyPaint(garageCar);
+  EXPECT_EQ(preview, Tuning(garageCar).colors[3].color);
+  EXPECT_EQ(Run(call + "TuningState"), "");
+  // Commit.
+  Run(call + "Apply");
+  const std::string stored = Run(call + "TuningState").get<std::string>();
+  EXPECT_EQ(stored.substr(0, 13), "3|ZEV 77|0|0.");
+
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  Run("scene load Level1");
+  Run("step 5");
+  const std::string levelCar = TunedCar();
+  ASSERT_FALSE(levelCar.empty());
+  const std::string inLevel = "call " + levelCar + " CarTuningController ";
+  EXPECT_EQ(Run(inLevel + "ColorIndex"), 3);
+  EXPECT_EQ(Run(inLevel + "Number"), "ZEV 77");
+  EXPECT_FLOAT_EQ(Run(inLevel + "ToneValue").get<float>(), 0.8f);
+  EXPECT_EQ(BodyPaint(levelCar), preview);
+
+  // A revert goes back to the commit; a random look stays a preview.
+  Run(inLevel + "SetCarColor 1");
+  Run(inLevel + "Reset");
+  EXPECT_EQ(Run(inLevel + "ColorIndex"), 3);
+  Run(inLevel + "Randomize");
+  EXPECT_EQ(Run(inLevel + "TuningState"), stored);
+  Run(inLevel + "Reset");
+  EXPECT_EQ(BodyPaint(levelCar), preview);
+}
+
+}  // namespace
