@@ -21,7 +21,11 @@
 #include "flow/SceneFlow.h"
 #include "flow/TouchControls.h"
 #include "garage/GarageLobby.h"
+#include "missions/FreightMissionController.h"
 #include "missions/Mission.h"
+#include "missions/MissionParts.h"
+#include "missions/StopIntruderMission.h"
+#include "missions/TupleMissionController.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
 #include "vehicle/CarLights.h"
@@ -33,6 +37,7 @@
 #include "world/RoadNetwork.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleCamera.h"
+#include "world/Billboard.h"
 #include "world/Minimap.h"
 #include "world/MinimapMarker.h"
 #include "world/RoadNetwork.h"
@@ -231,6 +236,15 @@ void RegisterGameTypes() {
   eng::RegisterType<StackedDialog>();
   eng::RegisterType<hands>();
   eng::RegisterType<Mission>();
+  eng::RegisterType<StopIntruderMission>();
+  eng::RegisterType<FreightMissionController>();
+  eng::RegisterType<TupleMissionController>();
+  eng::RegisterType<CoroutineHost>();
+  eng::RegisterType<SpawnPointController>();
+  eng::RegisterType<Navigator>();
+  eng::RegisterType<FollowPlayerCar>();
+  eng::RegisterType<BillboardObject>();
+  eng::RegisterType<CanvasBillboard>();
   eng::RegisterType<AdsManager>();
   eng::RegisterType<YandexAdsBase>();
   eng::RegisterType<YandexInterstitialAds>();
