@@ -21,9 +21,12 @@
 #include "flow/SceneFlow.h"
 #include "flow/TouchControls.h"
 #include "garage/GarageLobby.h"
+#include "missions/Checkpoints.h"
+#include "missions/EventRelays.h"
 #include "missions/FreightMissionController.h"
 #include "missions/Mission.h"
 #include "missions/MissionParts.h"
+#include "missions/RaceSession.h"
 #include "missions/StopIntruderMission.h"
 #include "missions/TupleMissionController.h"
 #include "vehicle/AIDriver.h"
@@ -245,6 +248,14 @@ void RegisterGameTypes() {
   eng::RegisterType<FollowPlayerCar>();
   eng::RegisterType<BillboardObject>();
   eng::RegisterType<CanvasBillboard>();
+  eng::RegisterType<TriggerEvents>();
+  eng::RegisterType<CollisionEvents>();
+  eng::RegisterType<Checkpoint>();
+  eng::RegisterType<Checkpoints>();
+  eng::RegisterType<CpController>();
+  eng::RegisterType<RaceInfo>();
+  eng::RegisterType<RaceInfoHolder>();
+  eng::RegisterType<RaceSession>();
   eng::RegisterType<AdsManager>();
   eng::RegisterType<YandexAdsBase>();
   eng::RegisterType<YandexInterstitialAds>();

@@ -24,6 +24,7 @@
 #include "flow/SessionParts.h"
 #include "flow/TouchControls.h"
 #include "missions/Mission.h"
+#include "missions/RaceSession.h"
 #include "vehicle/CarController.h"
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleSettings.h"
@@ -98,6 +99,9 @@ void GameController3::OnStart() {
       InitializePlayer(point->Position(), point->Rotation(), false);
     else
       eng::log::Warning("GameController3 on " + Owner().Path() + ": no start points; no car spawned");
+    // The level selection's "Race": the level's first race, from its start line.
+    if (SceneTransaction::Instance().Get<GameType>(SceneTransaction::GAME_TYPE_TAG, defaultGameType) == GameType::RACE)
+      if (RaceSession* races = Owner().Get<RaceSession>()) races->StartRace(0);
   }
   Show(singlePlayerContent, !mp);
   Show(multiplayerCanvas, mp);

@@ -13,6 +13,7 @@ from world import (LAYER_PLAYER, LAYER_ROAD, LAYER_TRAFFIC, RESOURCES, SCENES, S
 
 from level_hud import session_roots  # noqa: E402  the HUD's generator: roots "Main" and "Canvas" of a driving level
 from roads import road_network  # noqa: E402  the roads' centre lines, for resets and maps
+from races import add_races  # noqa: E402  checkpoint races: gates, entry points, their HUD and owner
 
 PLAYER_MASK = mask(LAYER_PLAYER)
 
@@ -131,6 +132,14 @@ SPUR_END = -96.0
 
 # Start points: main street and cross street, never on the ring where traffic runs.
 TOWN_STARTS = [(LANE, 0, -30, 0), (30, 0, -LANE, 90), (-LANE, 0, 30, 180), (-30, 0, LANE, 270)]
+# Two races (races.py): clockwise round the ring; and the south-west loop through the cross street,
+# the ring's west and south sides and the main street. Gates sit on the roads' centre lines.
+TOWN_RACES = [
+    {'name': 'Ring Run', 'laps': 2, 'start': (22, -60, 270),
+     'gates': [(-25, -60, 270), (-60, -22, 0), (-60, 25, 0), (-22, 60, 90), (25, 60, 90), (60, 22, 180), (60, -25, 180), (8, -60, 270)]},
+    {'name': 'West Loop', 'laps': 2, 'start': (-14, 0, 270),
+     'gates': [(-40, 0, 270), (-60, -22, 180), (-22, -60, 90), (0, -30, 0), (-8, 0, 270)]},
+]
 
 TM = {}
 
@@ -626,7 +635,8 @@ def main():
         levels[name] = (session_roots(name), kept_roots(name, ('AdsRunAtStart',)))
     town = town_world()
     main_roots, ads = levels['Level1']
-    write_level('Level1', town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:] + ads)
+    races = add_races(main_roots, TOWN_RACES)
+    write_level('Level1', town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:] + races + ads)
     for name, kind in (('Level2', 'day'), ('Level3', 'desert')):
         main_roots, ads = levels[name]
         write_level(name, [country_world(kind), world_camera()] + main_roots + [start_points(COUNTRY_STARTS)] + ads)
