@@ -14,6 +14,7 @@ from world import (LAYER_PLAYER, LAYER_ROAD, LAYER_TRAFFIC, RESOURCES, SCENES, S
 from level_hud import session_roots  # noqa: E402  the HUD's generator: roots "Main" and "Canvas" of a driving level
 from roads import road_network  # noqa: E402  the roads' centre lines, for resets and maps
 from races import add_races  # noqa: E402  checkpoint races: gates, entry points, their HUD and owner
+import missions  # noqa: E402  the missions placed in each level
 
 PLAYER_MASK = mask(LAYER_PLAYER)
 
@@ -621,6 +622,19 @@ def town_world():
     return [world, world_camera(), traffic(cars)] + siren_pickup() + [obj('Missions'), music()]
 
 
+def town_missions():
+    """Two deliveries round the ring, an escort from the cross street into the main street, an intruder on
+    the ring; clear of the start points and the races' entries."""
+    radius = RING + LANE - (RING - CURVE)
+    ring = lane_loop(RING + LANE, radius, False)
+    car = (ring[0][0], ring[0][1], missions.heading_of(ring[0], ring[1]))
+    return [missions.freight('FreightNorth', (12, RING, 90), (-35, -RING, 270)),
+            missions.freight('FreightEast', (RING, 14, 180), (-RING, 12, 0)),
+            missions.escort('Escort', (55, LANE, 270), [(38, LANE, 270), (46, LANE, 270)],
+                            [(24, LANE), (9, LANE), (LANE + 1, 6), (LANE, 15), (LANE, 28), (LANE, 40)], (0, 38, 0)),
+            missions.intruder_chase('Intruder', (RING, -14, 180), car, ring)]
+
+
 # ---------------------------------------------------------------------------------------------
 
 def write_level(name, roots):
@@ -636,7 +650,8 @@ def main():
     town = town_world()
     main_roots, ads = levels['Level1']
     races = add_races(main_roots, TOWN_RACES)
-    write_level('Level1', town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:] + races + ads)
+    level1 = town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:] + races + ads
+    write_level('Level1', missions.place_missions(level1, town_missions()))
     for name, kind in (('Level2', 'day'), ('Level3', 'desert')):
         main_roots, ads = levels[name]
         write_level(name, [country_world(kind), world_camera()] + main_roots + [start_points(COUNTRY_STARTS)] + ads)
