@@ -101,7 +101,10 @@ void GameController3::OnStart() {
       eng::log::Warning("GameController3 on " + Owner().Path() + ": no start points; no car spawned");
     // The level selection's "Race": the level's first race, from its start line.
     if (SceneTransaction::Instance().Get<GameType>(SceneTransaction::GAME_TYPE_TAG, defaultGameType) == GameType::RACE)
-      if (RaceSession* races = Owner().Get<RaceSession>()) races->StartRace(0);
+      if (RaceSession* races = Owner().Get<RaceSession>()) {
+        races->StartRace(0);
+        if (VehicleCamera* cam = cameraController.get()) cam->Snap();  // behind the car at its new place
+      }
   }
   Show(singlePlayerContent, !mp);
   Show(multiplayerCanvas, mp);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GameTypes.h"
+#include "missions/Checkpoints.h"
 #include "missions/EventRelays.h"
 #include "physics/physics_fixture.h"
 
@@ -84,5 +85,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, RelayLayers,
                                            LayerCase{"UnsetMask", 0, 0, false},
                                            LayerCase{"AllLayers", eng::kAllLayers, 31, true}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Relays, ASceneFileBindsARelayToAnOperation) {
+  // As a level binds a trigger volume to a public operation: here, switching a race layout.
+  content.Write("scenes/Bound.json", R"({"objects": [
+    {"name": "A"}, {"name": "B", "active": false},
+    {"name": "Switch", "components": [{"type": "CpController", "fields": {"levels": ["/A", "/B"]}}]},
+    {"name": "Zone", "components": [
+      {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [1, 2, 4]}},
+      {"type": "TriggerEvents", "fields": {"mask": 256,
+        "enter": [{"target": "/Switch", "component": "CpController", "method": "SetLevel", "args": [1]}]}}]}]})");
+  rt().SetSceneList({"Bound"});
+  ASSERT_TRUE(rt().LoadScene("Bound"));
+  Frames(1);
+  Crossing(8);
+  Seconds(1.6f);
+  EXPECT_FALSE(rt().FindByPath("/A")->ActiveSelf());
+  EXPECT_TRUE(rt().FindByPath("/B")->ActiveSelf());
+  EXPECT_EQ(Errors(), Strings{});
+}
 
 }  // namespace

@@ -166,8 +166,10 @@ TEST_F(MinimapLevel, TheMapKeyAndTheMapButtonSwitchIt) {
 TEST_F(MinimapLevel, AMarkerShowsWhileItsObjectIsActive) {
   ASSERT_NO_FATAL_FAILURE(Open("Level1"));
   const MinimapMarkers& markers = World().Single<MinimapMarkers>();
-  ASSERT_EQ(markers.All().size(), 2u) << "the town's two gas stations";
-  EXPECT_EQ(map->DotCount(), 2u);
+  // The town's own: two gas stations and two race starts (missions add theirs).
+  const size_t base = markers.All().size();
+  ASSERT_GE(base, 4u) << "the town's two gas stations and two race starts";
+  EXPECT_EQ(map->DotCount(), base);
 
   // A mission start point registers by carrying a marker.
   eng::SceneObject& start = World().CreateObject("MissionStart");
@@ -176,9 +178,9 @@ TEST_F(MinimapLevel, AMarkerShowsWhileItsObjectIsActive) {
   marker.kind = MinimapMarker::Kind::Mission;
   marker.color = {0.3f, 1, 0.3f, 1};
   Run("step 1");
-  ASSERT_EQ(markers.All().size(), 3u);
+  ASSERT_EQ(markers.All().size(), base + 1);
   EXPECT_EQ(markers.All().back().get(), &marker);
-  ASSERT_EQ(map->DotCount(), 3u);
+  ASSERT_EQ(map->DotCount(), base + 1);
   // The newest dot sits where the start point is.
   const eng::SceneObject* roads = World().FindByPath("/Canvas/Minimap/View/Roads");
   ASSERT_NE(roads, nullptr);
@@ -194,20 +196,20 @@ TEST_F(MinimapLevel, AMarkerShowsWhileItsObjectIsActive) {
 
   start.SetActive(false);
   Run("step 1");
-  EXPECT_EQ(markers.All().size(), 2u) << "an inactive start point leaves the map";
-  EXPECT_EQ(map->DotCount(), 2u);
+  EXPECT_EQ(markers.All().size(), base) << "an inactive start point leaves the map";
+  EXPECT_EQ(map->DotCount(), base);
   start.SetActive(true);
   Run("step 1");
-  EXPECT_EQ(map->DotCount(), 3u);
+  EXPECT_EQ(map->DotCount(), base + 1);
   World().Destroy(&start);
   Run("step 2");
-  EXPECT_EQ(markers.All().size(), 2u) << "a destroyed one leaves too";
-  EXPECT_EQ(map->DotCount(), 2u);
+  EXPECT_EQ(markers.All().size(), base) << "a destroyed one leaves too";
+  EXPECT_EQ(map->DotCount(), base);
 }
 
 TEST_F(MinimapLevel, MarkersOfATornDownSceneLeaveTheList) {
   ASSERT_NO_FATAL_FAILURE(Open("Level1"));
-  ASSERT_EQ(World().Single<MinimapMarkers>().All().size(), 2u);
+  ASSERT_GE(World().Single<MinimapMarkers>().All().size(), 4u);
   ASSERT_NO_FATAL_FAILURE(Open("Level2"));
   EXPECT_TRUE(World().Single<MinimapMarkers>().All().empty()) << "the hills have no gas station";
   EXPECT_EQ(map->DotCount(), 0u);
