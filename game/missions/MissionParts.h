@@ -68,7 +68,7 @@ public:
 class FollowPlayerCar : public eng::Component {
   ENG_TYPE(FollowPlayerCar, eng::Component)
 public:
-  eng::Vec3 offset{0, 3.2f, 0};
+  eng::Vec3 offset{0, 2.2f, 0};
 
   void OnAfterFrame() override;
   static void Describe(eng::TypeBuilder<FollowPlayerCar>& t);

@@ -7,6 +7,7 @@
 
 #include "GameTypes.h"
 #include "engine/log.h"
+#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/ui.h"
 #include "missions/FreightMissionController.h"
@@ -108,6 +109,37 @@ TEST_F(MissionScene, CoroutineHostComesBackOnWhenDisabled) {
   EXPECT_TRUE(host.Enabled());
 }
 
+TEST_F(MissionScene, SpawnPointIsOccupiedOnlyByCollidersOnItsLayers) {
+  eng::InstallPhysics(*rt);
+  SceneObject& point = Make("Point");
+  point.Add<eng::BoxCollider>().isTrigger = true;
+  SpawnPointController& flag = point.Add<SpawnPointController>();
+  flag.layers = 1u << 8;
+  auto body = [&](const std::string& name, int layer) -> SceneObject& {
+    SceneObject& o = Make(name);
+    o.SetLayer(layer);
+    o.SetPosition({0, 50, 0});
+    o.Add<eng::BoxCollider>();
+    o.Add<eng::RigidBody>().isKinematic = true;
+    return o;
+  };
+  SceneObject& other = body("Other", 3);
+  SceneObject& car = body("Car", 8);
+  Frames(2);
+  other.SetPosition({});
+  Frames(3);
+  EXPECT_FALSE(flag.IsOccupied()) << "a collider on another layer changes nothing";
+  car.SetPosition({});
+  Frames(3);
+  EXPECT_TRUE(flag.IsOccupied());
+  other.SetPosition({0, 50, 0});
+  Frames(3);
+  EXPECT_TRUE(flag.IsOccupied()) << "the other layer's leaving changes nothing either";
+  car.SetPosition({0, 50, 0});
+  Frames(3);
+  EXPECT_FALSE(flag.IsOccupied());
+}
+
 TEST(MissionFormats, RoundAndNeverShowMinusZero) {
   const struct {
     double value;
@@ -176,6 +208,31 @@ TEST_F(MissionScene, NavigatorTurnsAtMostSevenRadiansASecond) {
   Frames(1, 0.02);  // one fixed step of 0.02 s: 0.14 rad
   const eng::Vec3 f = arrow.Forward();
   EXPECT_NEAR(std::fabs(std::atan2(f.x, f.z)), 0.14f, 1e-3f);
+}
+
+TEST_F(MissionScene, BillboardFacesItsTargetAndKeepsItsRotationRightBelowIt) {
+  SceneObject& sign = Make("Sign");
+  sign.SetPosition({0, 10, 0});
+  BillboardObject& b = sign.Add<BillboardObject>();
+  SceneObject& camera = Make("Camera");
+  Frames(2);
+  EXPECT_EQ(sign.Rotation(), eng::Quat::Identity()) << "no look target: nothing happens";
+  b.lookTransform = &camera;
+  camera.SetPosition({-20, 10, 0});
+  Frames(2);
+  EXPECT_NEAR(sign.Forward().x, -1, 1e-4f);
+  const eng::Quat facingWest = sign.Rotation();
+  camera.SetPosition({0, 2, 0});  // straight below: no heading
+  Frames(2);
+  EXPECT_EQ(sign.Rotation(), facingWest);
+
+  // The UI form turns by the difference itself, taken as degrees.
+  SceneObject& panel = Make("Panel");
+  CanvasBillboard& c = panel.Add<CanvasBillboard>();
+  c.lookTransform = &camera;
+  camera.SetPosition({0, 30, 0});
+  Frames(1);
+  EXPECT_NEAR(panel.LocalEuler().y, 30, 1e-3f);
 }
 
 // ---- the freight mission -------------------------------------------------------------------------
