@@ -156,6 +156,22 @@ TEST_F(Level1Missions, TheChaseGivesTheSirenAndSendsTheIntruderOff) {
   Run("wait 4");
   EXPECT_GT((intruder.Position() - from).Length(), 10) << "the intruder flees";
   EXPECT_LT(chase->timer, 117);
+
+  // Blocked: the intruder comes to a halt, and the player keeps close for the capture time.
+  chase->intruder->SetEnabled(false);  // its driver lets go and brakes, as when a car stands in its way
+  Run("wait 3");
+  const Vec3 behind = intruder.Position() - intruder.Forward() * 9;
+  Place(behind.x, behind.z, intruder.Euler().y);
+  ASSERT_TRUE(RunUntil([&] { return chase->capturing; }, 2)) << "stopped and close";
+  EXPECT_TRUE(Shown("/Canvas/IntruderUI/Hold"));
+  const float left = chase->timer;
+  ASSERT_TRUE(RunUntil([&] { return chase->isFinished; }, 6));
+  EXPECT_FLOAT_EQ(chase->timer, left) << "the chase countdown stood still during the hold";
+  EXPECT_TRUE(Shown("/Canvas/IntruderEnd/Success"));
+  EXPECT_FALSE(Shown("/Canvas/IntruderEnd/Failure"));
+  Run("click /Canvas/IntruderEnd/BtnClose");
+  EXPECT_FALSE(Shown("/Missions/Intruder/Car"));
+  EXPECT_TRUE(Shown("/Missions/Intruder/Start")) << "ready for another chase";
 }
 
 }  // namespace
