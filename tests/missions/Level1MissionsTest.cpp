@@ -141,6 +141,26 @@ TEST_F(Level1Missions, LeavingTheMotorcadeFailsTheEscort) {
   EXPECT_EQ(Find("/Canvas/EscortFail/Message")->Get<eng::ui::Text>()->text, "You've lost cortage");
 }
 
+TEST_F(Level1Missions, KeepingBehindTheMotorcadeToItsStopSucceeds) {
+  EnterLevel1();
+  auto* escort = Find("/Missions/Escort")->Get<TupleMissionController>();
+  Place(55, 2, 270);
+  ASSERT_TRUE(RunUntil([&] { return escort->isStarted; }, 2));
+  // The player's car held on the place behind the motorcade, as a driver keeping station would.
+  SceneObject& place = *Find("/Missions/Escort/Car1/Position");
+  auto* body = Car().Get<eng::RigidBody>();
+  const bool done = RunUntil([&] {
+    Car().SetPosition(place.Position() + Vec3{0, 0.6f, 0});
+    Car().SetRotation(place.Rotation());
+    body->SetVelocity({});
+    return !escort->isStarted;
+  }, 60);
+  ASSERT_TRUE(done) << "the motorcade's rear car stands at " << Find("/Missions/Escort/Car1")->Position().x << ", "
+                    << Find("/Missions/Escort/Car1")->Position().z;
+  EXPECT_TRUE(Shown("/Canvas/EscortSuccess"));
+  EXPECT_NEAR(Car().Get<Gasoline>()->gasoline, 100, 0.05f);
+}
+
 TEST_F(Level1Missions, TheChaseGivesTheSirenAndSendsTheIntruderOff) {
   EnterLevel1();
   auto* chase = Find("/Missions/Intruder")->Get<StopIntruderMission>();

@@ -631,7 +631,7 @@ def town_missions():
     return [missions.freight('FreightNorth', (12, RING, 90), (-35, -RING, 270)),
             missions.freight('FreightEast', (RING, 14, 180), (-RING, 12, 0)),
             missions.escort('Escort', (55, LANE, 270), [(38, LANE, 270), (46, LANE, 270)],
-                            [(24, LANE), (9, LANE), (LANE + 1, 6), (LANE, 15), (LANE, 28), (LANE, 40)], (0, 38, 0)),
+                            [(24, LANE), (9, LANE), (LANE + 1, 6), (LANE, 15), (LANE, 28), (LANE, 40)], (0, 30, 0)),
             missions.intruder_chase('Intruder', (RING, -14, 180), car, ring)]
 
 

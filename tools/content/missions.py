@@ -138,10 +138,11 @@ def _route(name, points, y=0.02):
     return obj(name, children=[obj('P%d' % i, [round(x, 3), y, round(z, 3)]) for i, (x, z) in enumerate(points)])
 
 
-def escort(name, start, cars, route, end, prefabs=('Cars/Ranger', 'Cars/Breeze')):
+def escort(name, start, cars, route, end, end_size=(12, 26), prefabs=('Cars/Ranger', 'Cars/Breeze')):
     """A motorcade: `cars` are (x, z, heading) from the front one back, driving `route` (points
     (x, z), not a loop) to `end`; the player keeps the place behind the last car. The mission
-    starts at `start`, which should lie on that place."""
+    starts at `start`, which should lie on that place. The destination's volume (`end_size`, across
+    and along its heading) must hold that place once the motorcade has stopped at the route's end."""
     me = _path(name)
     ui = hud.CANVAS + '/' + name
     tmc = 'TupleMissionController'
@@ -168,7 +169,7 @@ def escort(name, start, cars, route, end, prefabs=('Cars/Ranger', 'Cars/Breeze')
     out_end = [hud.call(me, tmc, 'SetPlayerInEndTrigger', False)]
     world = obj(name, comps=[comp(tmc, **fields)], children=[
         trigger_volume('Start', *start, (6, 8), enter=[hud.call(me, tmc, 'OnMissionStart')], kind='escort', map_marker=True),
-        trigger_volume('End', *end, (12, 14), enter=in_end, exit_=out_end, kind='destination', active=False),
+        trigger_volume('End', *end, end_size, enter=in_end, exit_=out_end, kind='destination', active=False),
         _route('Route', route)] + car_objs + [arrow('Arrow', 'escort')])
     distance = hud.obj('Distance', [hud.box((0.5, 0.5), (420, 40), (0, -16))],
                        [_text('Label', 'Destination', 18, (-90, 0), (200, 30), bold=False), _text('Value', '', 28, (90, 0), (200, 36))], active=False)
