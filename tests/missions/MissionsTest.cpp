@@ -524,6 +524,35 @@ TEST_F(MissionScene, EscortKeepsTheScenesStartPosesOnlyWithOnePerCar) {
   }
 }
 
+TEST_F(MissionScene, MissionsWithNothingSetRunTheirWholeLifeWithoutBreaking) {
+  // A scene author's half-made mission: no panels, no cars, no texts, no session, no host.
+  SceneObject& a = Make("Freight");
+  FreightMissionController& f = a.Add<FreightMissionController>();
+  SceneObject& b = Make("Escort");
+  TupleMissionController& t = b.Add<TupleMissionController>();
+  t.cars.emplace_back();  // a list entry that points at nothing
+  SceneObject& c = Make("Intruder");
+  StopIntruderMission& m = c.Add<StopIntruderMission>();
+  Frames(1);
+  f.OnMissionStart();
+  t.OnMissionStart();
+  m.RestartMission();
+  Frames(3, 0.25);
+  t.OnPlayerReturnToCortage();
+  t.SetPlayerInEndTrigger(true);
+  t.OnCortageCarCrashed();
+  f.OnMissionSuccess();
+  Frames(3, 0.25);
+  f.Reset();
+  t.Reset();
+  m.SetMissionActive(false);
+  f.OnMakeMissionInactive();
+  t.OnMakeMissionInactive();
+  Frames(2);
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "MissionController HAVE TO BE A CHILD OF CoroutineHost!"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "StopIntruderMission on /Intruder: no intruder; the chase cannot end in a capture"));
+}
+
 // ---- the intruder chase --------------------------------------------------------------------------
 
 class IntruderScene : public MissionScene {
