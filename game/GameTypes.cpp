@@ -26,9 +26,13 @@
 #include "garage/GarageLobby.h"
 #include "missions/Checkpoints.h"
 #include "missions/EventRelays.h"
+#include "missions/FreightMissionController.h"
 #include "ui/UiTypes.h"
 #include "missions/Mission.h"
+#include "missions/MissionParts.h"
 #include "missions/RaceSession.h"
+#include "missions/StopIntruderMission.h"
+#include "missions/TupleMissionController.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
 #include "vehicle/CarLights.h"
@@ -41,6 +45,7 @@
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleCamera.h"
 #include "world/EnvironmentTypes.h"
+#include "world/Billboard.h"
 #include "world/Minimap.h"
 #include "world/MinimapMarker.h"
 #include "world/RoadNetwork.h"
@@ -251,6 +256,15 @@ void RegisterGameTypes() {
   eng::RegisterType<StackedDialog>();
   eng::RegisterType<hands>();
   eng::RegisterType<Mission>();
+  eng::RegisterType<StopIntruderMission>();
+  eng::RegisterType<FreightMissionController>();
+  eng::RegisterType<TupleMissionController>();
+  eng::RegisterType<CoroutineHost>();
+  eng::RegisterType<SpawnPointController>();
+  eng::RegisterType<Navigator>();
+  eng::RegisterType<FollowPlayerCar>();
+  eng::RegisterType<BillboardObject>();
+  eng::RegisterType<CanvasBillboard>();
   eng::RegisterType<TriggerEvents>();
   eng::RegisterType<CollisionEvents>();
   eng::RegisterType<Checkpoint>();

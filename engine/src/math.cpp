@@ -22,6 +22,33 @@ Quat Quat::Normalized() const {
   return {x / l, y / l, z / l, w / l};
 }
 
+Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
+  Vec3 f = forward.Normalized();
+  if (f.Length() < 0.5f) return Quat::Identity();
+  Vec3 r = up.Cross(f);
+  if (r.Length() < 1e-4f) r = Vec3::Right();  // looking straight up or down
+  r = r.Normalized();
+  const Vec3 u = f.Cross(r);
+  // Columns r, u, f of the rotation matrix, as a quaternion.
+  const float m00 = r.x, m11 = u.y, m22 = f.z;
+  const float trace = m00 + m11 + m22;
+  Quat q;
+  if (trace > 0) {
+    const float s = std::sqrt(trace + 1) * 2;
+    q = {(u.z - f.y) / s, (f.x - r.z) / s, (r.y - u.x) / s, 0.25f * s};
+  } else if (m00 > m11 && m00 > m22) {
+    const float s = std::sqrt(1 + m00 - m11 - m22) * 2;
+    q = {0.25f * s, (u.x + r.y) / s, (f.x + r.z) / s, (u.z - f.y) / s};
+  } else if (m11 > m22) {
+    const float s = std::sqrt(1 + m11 - m00 - m22) * 2;
+    q = {(u.x + r.y) / s, 0.25f * s, (f.y + u.z) / s, (f.x - r.z) / s};
+  } else {
+    const float s = std::sqrt(1 + m22 - m00 - m11) * 2;
+    q = {(f.x + r.z) / s, (f.y + u.z) / s, 0.25f * s, (r.y - u.x) / s};
+  }
+  return q.Normalized();
+}
+
 Quat Quat::AngleAxis(float degrees, Vec3 axis) {
   const Vec3 n = axis.Normalized();
   const float half = degrees * kDegToRad * 0.5f;

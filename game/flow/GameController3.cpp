@@ -25,6 +25,7 @@
 #include "flow/SessionParts.h"
 #include "flow/TouchControls.h"
 #include "missions/Mission.h"
+#include "missions/MissionParts.h"
 #include "missions/RaceSession.h"
 #include "vehicle/CarController.h"
 #include "vehicle/VehicleCamera.h"
@@ -152,6 +153,24 @@ void GameController3::InitializePlayer(eng::Vec3 position, eng::Quat rotation, b
   for (Mission* m : World().FindAll<Mission>())
     if (m->Enabled()) m->SetPlayer(copy);
   UpdateHands();
+}
+
+eng::Routine GameController3::SpawnAtFreeMultiplayerPoint() {
+  eng::SceneObject* points = multiplayerSpawnPoints.get();
+  if (!points || points->ChildCount() == 0) {
+    eng::log::Warning("GameController3 on " + Owner().Path() + ": no multiplayer start points; no car spawned");
+    co_return;
+  }
+  std::uniform_int_distribution<size_t> pick(0, points->ChildCount() - 1);
+  while (true) {
+    eng::SceneObject* p = points->Child(pick(random_));
+    const SpawnPointController* flag = p ? p->Get<SpawnPointController>() : nullptr;
+    if (p && (!flag || !flag->IsOccupied())) {
+      InitializePlayer(p->Position(), p->Rotation(), true);
+      co_return;
+    }
+    co_await eng::Wait::NextFrame();  // a point frees up when the car standing in it drives off
+  }
 }
 
 void GameController3::SetPlayerCar(eng::SceneObject* newCar) {

@@ -123,6 +123,10 @@ private:
   void PutCarOnRoad(eng::SceneObject& c);
   eng::Routine SirenRoutine(float seconds);
   eng::Routine CheckInternetConnection();
+  /// Multiplayer: spawns the car at a random child of `multiplayerSpawnPoints` whose
+  /// SpawnPointController is free (one without a controller counts as free), trying again each
+  /// frame while all it picks are occupied. Nothing starts it: there is no multiplayer layer.
+  eng::Routine SpawnAtFreeMultiplayerPoint();
 
   eng::Ref<CarController> carController_;
   eng::RoutineId sirenRoutine_ = 0;

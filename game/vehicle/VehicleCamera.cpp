@@ -17,34 +17,6 @@ using eng::Vec3;
 
 namespace {
 
-/// The rotation that looks along `forward` with `up` as near to up as it can be.
-Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up()) {
-  Vec3 f = forward.Normalized();
-  if (f.Length() < 0.5f) return Quat::Identity();
-  Vec3 r = up.Cross(f);
-  if (r.Length() < 1e-4f) r = Vec3::Right();  // looking straight up or down
-  r = r.Normalized();
-  const Vec3 u = f.Cross(r);
-  // Columns r, u, f of the rotation matrix, as a quaternion.
-  const float m00 = r.x, m11 = u.y, m22 = f.z;
-  const float trace = m00 + m11 + m22;
-  Quat q;
-  if (trace > 0) {
-    const float s = std::sqrt(trace + 1) * 2;
-    q = {(u.z - f.y) / s, (f.x - r.z) / s, (r.y - u.x) / s, 0.25f * s};
-  } else if (m00 > m11 && m00 > m22) {
-    const float s = std::sqrt(1 + m00 - m11 - m22) * 2;
-    q = {0.25f * s, (u.x + r.y) / s, (f.x + r.z) / s, (u.z - f.y) / s};
-  } else if (m11 > m22) {
-    const float s = std::sqrt(1 + m11 - m00 - m22) * 2;
-    q = {(u.x + r.y) / s, 0.25f * s, (f.y + u.z) / s, (f.x - r.z) / s};
-  } else {
-    const float s = std::sqrt(1 + m22 - m00 - m11) * 2;
-    q = {(f.x + r.z) / s, (f.y + u.z) / s, 0.25f * s, (r.y - u.x) / s};
-  }
-  return q.Normalized();
-}
-
 float HeadingOf(Vec3 forward) { return std::atan2(forward.x, forward.z) * eng::kRadToDeg; }
 
 float LerpAngle(float from, float to, float t) {
@@ -206,14 +178,14 @@ void VehicleCamera::Follow(float dt, bool snap) {
       pos = wanted > 1e-3f ? pivot + boom * (std::min(boom_, wanted) / wanted) : pivot;
       // Over water the pivot itself may be low: the clipped spot keeps above the surface too.
       pos = KeepAbove(pos);
-      rot = LookRotation(focus - pos);
+      rot = Quat::LookRotation(focus - pos);
       break;
     }
     case CameraMode::FPS: anchored("FpsCamera", fpsOffset, pos, rot); break;
     case CameraMode::WHEEL: anchored("WheelCamera", wheelOffset, pos, rot); break;
     case CameraMode::FIXED:
       pos = p.position + p.rotation * fixedOffset;
-      rot = LookRotation(focus - pos, p.rotation * Vec3::Up());
+      rot = Quat::LookRotation(focus - pos, p.rotation * Vec3::Up());
       break;
     case CameraMode::CINEMATIC:
       if (!hasShot_ || snap || (shot_ - p.position).Length() > cinematicRange) {
@@ -221,11 +193,11 @@ void VehicleCamera::Follow(float dt, bool snap) {
         hasShot_ = true;
       }
       pos = shot_;
-      rot = LookRotation(focus - pos);
+      rot = Quat::LookRotation(focus - pos);
       break;
     case CameraMode::TOP:
       pos = p.position + up * topHeight - flat * 2.0f;
-      rot = LookRotation(focus - pos, flat);
+      rot = Quat::LookRotation(focus - pos, flat);
       break;
     case CameraMode::ORBIT: {
       const auto& touches = World().Single<eng::Input>().Touches();
@@ -235,7 +207,7 @@ void VehicleCamera::Follow(float dt, bool snap) {
       }
       const Vec3 view = Quat::FromEuler({orbitPitch_, orbitYaw_, 0}) * Vec3::Forward();
       pos = KeepClear(focus, focus - view * distance);
-      rot = LookRotation(focus - pos);
+      rot = Quat::LookRotation(focus - pos);
       break;
     }
   }

@@ -7,6 +7,7 @@
 #include "support/game_fixture.h"
 #include "ui/Faders.h"
 #include "ui/UiHelpers.h"
+#include "flow/GameController3.h"
 #include "vehicle/Gasoline.h"
 
 namespace {
@@ -56,7 +57,11 @@ TEST_F(Screens, TheLowFuelImagePulsesThroughItsGuiDoScale) {
   Run("click /Canvas/SelectControls/Box/BtnOk");
   eng::SceneObject& fill = At("/Canvas/Instruments/Fuel/Track/Bar/Fill");
   ASSERT_NE(fill.Get<GuiDoScale>(), nullptr);
-  Gasoline* tank = host.World().FindFirst<Gasoline>();
+  // The player's tank: the level's computer-driven cars carry tanks too.
+  const GameController3* session = host.World().FindFirst<GameController3>();
+  ASSERT_NE(session, nullptr);
+  ASSERT_NE(session->GetPlayerCar(), nullptr);
+  Gasoline* tank = session->GetPlayerCar()->Get<Gasoline>();
   ASSERT_NE(tank, nullptr);
   Run("step 2");
   EXPECT_TRUE(tank->Pulse().IsPlaying());

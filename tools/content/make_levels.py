@@ -16,6 +16,7 @@ from roads import road_network  # noqa: E402  the roads' centre lines, for reset
 import country  # noqa: E402  the road layouts of levels 2 and 3
 from environment import TOWN, dress_level  # noqa: E402  water, screens, figures and view distances
 from races import add_races  # noqa: E402  checkpoint races: gates, entry points, their HUD and owner
+import missions  # noqa: E402  the missions placed in each level
 
 PLAYER_MASK = mask(LAYER_PLAYER)
 
@@ -588,6 +589,19 @@ def town_world():
     return [world, world_camera(), traffic(cars)] + siren_pickup() + [obj('Missions'), music()]
 
 
+def town_missions():
+    """Two deliveries round the ring, an escort from the cross street into the main street, an intruder on
+    the ring; clear of the start points and the races' entries."""
+    radius = RING + LANE - (RING - CURVE)
+    ring = lane_loop(RING + LANE, radius, False)
+    car = (ring[0][0], ring[0][1], missions.heading_of(ring[0], ring[1]))
+    return [missions.freight('FreightNorth', (12, RING, 90), (-35, -RING, 270)),
+            missions.freight('FreightEast', (RING, 14, 180), (-RING, 12, 0)),
+            missions.escort('Escort', (55, LANE, 270), [(38, LANE, 270), (46, LANE, 270)],
+                            [(24, LANE), (9, LANE), (LANE + 1, 6), (LANE, 15), (LANE, 28), (LANE, 40)], (0, 30, 0)),
+            missions.intruder_chase('Intruder', (RING, -14, 180), car, ring)]
+
+
 # ---------------------------------------------------------------------------------------------
 # Levels 2 (the hills) and 3 (the coast): open country laid from the layouts in country.py, with the
 # town's pieces: road pieces and junction plates, gas stations, lamps, signal poles, traffic on both
@@ -764,7 +778,8 @@ def main():
     town = town_world()
     main_roots, ads = levels['Level1']
     races = add_races(main_roots, TOWN_RACES)
-    write_level('Level1', dress_level(town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:] + races, TOWN) + ads)
+    level1 = dress_level(town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:] + races, TOWN) + ads
+    write_level('Level1', missions.place_missions(level1, town_missions()))
     for name in ('Level2', 'Level3'):
         layout = country.LAYOUTS[name]
         world = country_world(layout)

@@ -59,6 +59,9 @@ struct Quat {
   /// Rotation about z, then x, then y (degrees), the usual order for a yaw-pitch-roll camera rig.
   static Quat FromEuler(Vec3 degrees);
   static Quat AngleAxis(float degrees, Vec3 axis);
+  /// The rotation that looks along `forward` with `up` as near to up as it can be; identity when
+  /// `forward` has no direction.
+  static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
   /// Euler angles in degrees, each in [0, 360), inverse of FromEuler.
   Vec3 ToEuler() const;
   Quat operator*(const Quat& o) const;
