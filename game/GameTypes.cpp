@@ -33,6 +33,7 @@
 #include "world/RoadNetwork.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleCamera.h"
+#include "world/DayTimeCycle.h"
 #include "world/Minimap.h"
 #include "world/MinimapMarker.h"
 #include "world/RoadNetwork.h"
@@ -281,5 +282,7 @@ void RegisterGameTypes() {
   eng::RegisterType<RoadNetwork>();
   eng::RegisterType<MinimapMarker>();
   eng::RegisterType<Minimap>();
+  eng::RegisterType<DayTimeCycle>();
+  eng::RegisterType<NightLamp>();
   RegisterStatics();
 }

@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kNames[Controls::kActions] = {
     "steer",  "throttle", "brake",   "handbrake", "horn",      "highbeam",   "indicator_left",
     "indicator_right", "hazard", "camera", "pause", "reset", "gear", "shift_up", "shift_down",
-    "map", "menu_up", "menu_down", "menu_left", "menu_right", "menu_confirm", "menu_back"};
+    "map", "menu_up", "menu_down", "menu_left", "menu_right", "menu_confirm", "menu_back",
+    "time_slower", "time_faster"};
 
 // Keyboard steering: a held key reaches full lock in 0.4 s, so a tap is a part of it; letting go
 // or steering the other way brings the wheels back in 0.2 s so the car straightens before it
@@ -146,6 +147,8 @@ ActionSetup Controls::Defaults(Action a) {
     // The pad's east button is "back" in menus everywhere; its back (select) button too.
     case Action::MenuBack:
       return Buttons({Binding::OnKey(Key::Escape), Binding::OnPadButton(PadButton::East), Binding::OnPadButton(PadButton::Back)});
+    case Action::TimeSlower: return Buttons({Binding::OnKey(Key::Q)});
+    case Action::TimeFaster: return Buttons({Binding::OnKey(Key::E)});
     case Action::Count: break;
   }
   return {};
