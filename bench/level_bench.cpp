@@ -33,7 +33,8 @@ const std::set<std::string>& GameComponentTypes() {
       "BlinkerSpawner",  "Dashboard",      "Speedometr",   "Tachometr",        "Gasoline",
       "GasStationTrigger", "GasStationPlace", "Horn",      "Siren",            "SirenSphere",
       "SirenSpherePlace", "StaticSoundManager", "DrownController", "TrafficCollision", "TrafficWheel",
-      "svetofor",        "TriggeredObject", "CollisionDetector", "ColliderGroup", "AdsRunAtStart"};
+      "svetofor",        "TriggeredObject", "CollisionDetector", "ColliderGroup", "AdsRunAtStart",
+      "DayTimeCycle",    "NightLamp"};
   return names;
 }
 

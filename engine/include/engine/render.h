@@ -173,6 +173,7 @@ struct RenderStats {
   int visibleRenderers = 0;
   int culledRenderers = 0;
   int shadowCasters = 0;
+  int localLights = 0;      // point and spot lights the views light with (summed over cameras)
   double cullMilliseconds = 0;    // the front end: culling, sorting, light picks, shadow fitting
   double engineMilliseconds = 0;  // the renderer's own work this frame (front end, batching,
                                   // uniform values, the 2-D list), outside any GL call

@@ -191,6 +191,7 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
     stats.shadowCasters += static_cast<int>(view.shadow.casters.size());
   }
   AddProjectors(reg, view);
+  stats.localLights += static_cast<int>(view.localLights.size());
 }
 
 void RenderFrontend::GatherLights(const render::Registry& reg, const Frustum& frustum, const Light* sun, ViewData& view) {
