@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio_backend.h"
 #include "engine/gl_offscreen.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/runtime.h"
 #include "game_host.h"
+#include "offscreen_boot.h"
 #include "world/DayTimeCycle.h"
 
 namespace {
@@ -41,14 +41,7 @@ void BM_Level1NightBesideNoon(benchmark::State& state) {
     return;
   }
   GameHost host(HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}});
-  const bool booted = host.Boot(error, [&](eng::Runtime& rt) {
-    eng::GlRendererConfig config;
-    config.loadProc = &eng::OffscreenGlContext::GetProcAddress;
-    config.drawableSize = [] { return eng::Vec2{1280, 720}; };
-    config.offscreen = true;
-    if (auto renderer = eng::CreateGlRenderer(config, &glError)) eng::InstallRenderer(rt, std::move(renderer));
-    eng::audio::InstallNull(rt);
-  });
+  const bool booted = host.Boot(error, [&](eng::Runtime& rt) { benchsupport::InstallOffscreenRenderer(rt, glError); });
   eng::Runtime& rt = host.World();
   eng::Renderer* gl = booted ? eng::InstalledRenderer(rt) : nullptr;
   if (!gl) {
