@@ -8,6 +8,7 @@
 #include "engine/controls.h"
 #include "engine/gradient.h"
 #include "engine/material.h"
+#include "engine/reflect_codec.h"
 #include "engine/render.h"
 #include "engine/runtime.h"
 #include "world/DayTimeCycle.h"
@@ -175,6 +176,50 @@ TEST_F(DayCycle, TheSharedMaterialsAndSettingsAreGivenBackWhenTheSceneEnds) {
   EXPECT_FLOAT_EQ(sky.GetFloat("_AtmosphereThickness"), 1.2f);
   EXPECT_FLOAT_EQ(rt().Single<eng::RenderSettings>().ambientIntensity, 0.7f);
   EXPECT_FLOAT_EQ(rt().Single<Daylight>().dayFactor, 1);
+}
+
+// The environment helpers' EmitRenderer as the cycle sees it: only its scene fields, through the
+// type table. Stands in where the game's own is not registered in this process.
+class StandInEmitRenderer : public eng::Component {
+  ENG_TYPE_NAMED(StandInEmitRenderer, eng::Component, "EmitRenderer")
+public:
+  int materialIndex = 0;
+  bool useSharedMaterial = false;
+  static void Describe(eng::TypeBuilder<StandInEmitRenderer>& t) {
+    t.Field("materialIndex", &StandInEmitRenderer::materialIndex).Field("useSharedMaterial", &StandInEmitRenderer::useSharedMaterial);
+  }
+};
+
+TEST_F(DayCycle, EveryEmitRendererAddsItsMaterialAndAListedOneIsGivenBackOnce) {
+  const eng::TypeInfo* known = eng::types::Find("EmitRenderer");
+  if (!known) eng::RegisterType<StandInEmitRenderer>();
+  else if (known != &eng::TypeOf<StandInEmitRenderer>()) GTEST_SKIP() << "the game's own EmitRenderer is registered";
+  eng::Material sign, neon;
+  sign.SetColor("_EmissionColor", {0.5f, 0, 0, 1});
+  struct Case {
+    const char* what;
+    int index;
+    bool shared;
+    bool reachesShared;  // the shared material glows (else the renderer's own copy)
+  } cases[] = {{"shared slot 1", 1, true, true}, {"own copy of slot 0", 0, false, false}, {"no such slot", 5, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    eng::SceneObject& board = rt().CreateObject("Board");
+    board.Add<eng::MeshRenderer>().SetSharedMaterials({&neon, &sign});
+    auto& emit = board.Add<StandInEmitRenderer>();
+    emit.materialIndex = c.index;
+    emit.useSharedMaterial = c.shared;
+    DayTimeCycle& cycle = Cycle(-90);
+    cycle.emitMaterials.emplace_back(&sign);  // listed in the scene as well
+    rt().Frame(0.0);
+    const eng::Material* reached = c.index == 1 ? &sign : &neon;
+    EXPECT_EQ(reached->GetColor("_EmissionColor") == eng::Color::White(), c.reachesShared || reached == &sign);
+    rt().Destroy(sunObject);
+    rt().Frame(0.02);
+    EXPECT_EQ(sign.GetColor("_EmissionColor"), (eng::Color{0.5f, 0, 0, 1})) << "the original, not the first night value";
+    EXPECT_FALSE(neon.HasProperty("_EmissionColor"));
+  }
 }
 
 TEST(NightLampTest, LightsBelowItsDayFactorAndFadesOut) {
