@@ -11,6 +11,7 @@
 #include "engine/reflect_codec.h"
 #include "engine/render.h"
 #include "engine/runtime.h"
+#include "support/game_fixture.h"
 #include "world/DayTimeCycle.h"
 
 namespace {
@@ -261,6 +262,35 @@ TEST(Gradients, EvaluateBetweenAndBeyondTheirKeysInAnyOrder) {
   EXPECT_NEAR(eased.Evaluate(0.25f), 0.15625f, 1e-5f);
   EXPECT_FLOAT_EQ(eng::Curve{}.Evaluate(0.5f), 0);
   EXPECT_FLOAT_EQ(eng::Curve::Constant(0.7f).Evaluate(3), 0.7f);
+}
+
+}  // namespace
+
+namespace {
+
+// The fault the restore mends, on the real content: a night in Level 1 must not reach the garage's cars.
+class DayCycleLevel : public testsupport::GameFixture {};
+
+TEST_F(DayCycleLevel, ANightInTheLevelLeavesTheGaragesLampsAsTheyWere) {
+  eng::Runtime& rt = host.World();
+  auto* lamp = rt.Load<eng::Material>("Materials/Cars/HeadLamp");
+  auto* sky = rt.Load<eng::Material>("Materials/World/SkyCity");
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_NE(sky, nullptr);
+  const eng::Color lampBefore = lamp->GetColor("_EmissionColor");
+  const float skyBefore = sky->GetFloat("_AtmosphereThickness");
+  Run("scene load Level1");
+  Run("step 2");
+  eng::SceneObject* sun = rt.FindByPath("/LevelWorld/Sun");
+  ASSERT_NE(sun, nullptr);
+  sun->SetLocalRotation(eng::Quat::FromEuler({-60, 50, 0}));
+  Run("step 3");
+  ASSERT_NE(lamp->GetColor("_EmissionColor"), lampBefore) << "the night lights the head lamps";
+  Run("scene load Garage");
+  Run("step 3");
+  EXPECT_EQ(lamp->GetColor("_EmissionColor"), lampBefore);
+  EXPECT_FLOAT_EQ(sky->GetFloat("_AtmosphereThickness"), skyBefore);
+  EXPECT_FLOAT_EQ(rt.Single<Daylight>().dayFactor, 1);
 }
 
 }  // namespace
