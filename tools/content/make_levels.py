@@ -249,7 +249,7 @@ def street_lamp_prefab(flicker):
     head = obj('LampHead', [0, 5.0, 1.5], comps=head_comps, children=[
         obj('Bulb', [0, -0.08, 0], comps=[shape('box', size=[0.55, 0.12, 0.32]), rend(TM['lampGlow'], shadows=False),
                                           comp('Light', type=2, color=[1, 0.82, 0.58, 1], intensity=0, range=13),
-                                          night_lamp(2.2)])])
+                                          night_lamp(1.7)])])
     root = obj(name, comps=[box_collider([0.26, 5.2, 0.26], center=[0, 2.6, 0])], children=[
         obj('Pole', [0, 2.6, 0], comps=[shape('cylinder', radius=0.09, height=5.2, segments=8), rend(TM['metal'])]),
         box('Arm', [0, 5.12, 0.78], [0.1, 0.1, 1.6], TM['metal']),

@@ -149,7 +149,7 @@ def day_sun(euler, color, intensity, fog, emit=(), water=None, water_color=None,
     the water's renderer, `water_color` its day colour. Every level's sun comes from here."""
     fog_color, fog_density = fog
     min_point = -0.05
-    night = [0.1, 0.12, 0.22, 1]
+    night = [0.14, 0.16, 0.27, 1]
     dusk = [1, 0.5, 0.28, 1]
     cycle = {'type': 'DayTimeCycle', 'fields': {
         'nightDayColor': gradient((0, night), (0.12, [0.55, 0.4, 0.45, 1]), (0.3, dusk), (0.55, color), (1, color)),
