@@ -35,7 +35,8 @@ const std::set<std::string>& GameComponentTypes() {
       "SirenSpherePlace", "StaticSoundManager", "DrownController", "TrafficCollision", "TrafficWheel",
       "svetofor",        "TriggeredObject", "CollisionDetector", "ColliderGroup", "AdsRunAtStart",
       "WaterScript",     "MovingTexture",  "TVImageChanger", "RandomIdleAnimationController", "AnimatorSplineMove",
-      "FigurePose",      "ToggleShadows",  "LayerCullDistances"};
+      "FigurePose",      "ToggleShadows",  "LayerCullDistances",
+      "DayTimeCycle",    "NightLamp"};
   return names;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/runtime.h"
 #include "engine/texture.h"
 #include "game_host.h"
+#include "offscreen_boot.h"
 #include "world/Minimap.h"
 #include "world/RoadNetwork.h"
 
@@ -34,14 +35,8 @@ public:
         return;
       }
     }
-    const bool booted = !rendered ? host_.Boot(error) : host_.Boot(error, [&](eng::Runtime& rt) {
-      eng::GlRendererConfig config;
-      config.loadProc = &eng::OffscreenGlContext::GetProcAddress;
-      config.drawableSize = [] { return eng::Vec2{1280, 720}; };
-      config.offscreen = true;
-      if (auto renderer = eng::CreateGlRenderer(config, &glError)) eng::InstallRenderer(rt, std::move(renderer));
-      eng::audio::InstallNull(rt);
-    });
+    const bool booted = !rendered ? host_.Boot(error)
+                                  : host_.Boot(error, [&](eng::Runtime& rt) { benchsupport::InstallOffscreenRenderer(rt, glError); });
     booted_ = booted;
     if (!booted || (rendered && !eng::InstalledRenderer(host_.World()))) {
       error_ = error + glError;

@@ -46,6 +46,7 @@
 #include "vehicle/VehicleCamera.h"
 #include "world/EnvironmentTypes.h"
 #include "world/Billboard.h"
+#include "world/DayTimeCycle.h"
 #include "world/Minimap.h"
 #include "world/MinimapMarker.h"
 #include "world/RoadNetwork.h"
@@ -324,5 +325,7 @@ void RegisterGameTypes() {
   eng::RegisterType<MinimapMarker>();
   eng::RegisterType<Minimap>();
   RegisterEnvironmentTypes();
+  eng::RegisterType<DayTimeCycle>();
+  eng::RegisterType<NightLamp>();
   RegisterStatics();
 }

@@ -16,7 +16,7 @@ constexpr const char* kNames[Controls::kActions] = {
     "steer",  "throttle", "brake",   "handbrake", "horn",      "highbeam",   "indicator_left",
     "indicator_right", "hazard", "camera", "pause", "reset", "gear", "shift_up", "shift_down",
     "map", "menu_up", "menu_down", "menu_left", "menu_right", "menu_confirm", "menu_back",
-    "screenshot"};
+    "screenshot", "time_slower", "time_faster"};
 
 // Keyboard steering: a held key reaches full lock in 0.4 s, so a tap is a part of it; letting go
 // or steering the other way brings the wheels back in 0.2 s so the car straightens before it
@@ -148,6 +148,8 @@ ActionSetup Controls::Defaults(Action a) {
     case Action::MenuBack:
       return Buttons({Binding::OnKey(Key::Escape), Binding::OnPadButton(PadButton::East), Binding::OnPadButton(PadButton::Back)});
     case Action::Screenshot: return Buttons({Binding::OnKey(Key::F12)});
+    case Action::TimeSlower: return Buttons({Binding::OnKey(Key::Q)});
+    case Action::TimeFaster: return Buttons({Binding::OnKey(Key::E)});
     case Action::Count: break;
   }
   return {};

@@ -164,33 +164,90 @@ TEST_F(FrontEnd, SubMeshesTakeTheirSlotsMaterialAndTheLastOneRepeats) {
   EXPECT_EQ(used, expected);
 }
 
-TEST_F(FrontEnd, AnObjectGetsItsNearestLightsUpToTheCapDirectionalFirst) {
-  MakeCamera("Cam", {0, 0, -5});
-  Box("Car", {0, 0, 0});
+TEST_F(FrontEnd, EveryLampLightsTheCellsItReachesHoweverManyAnObjectHas) {
+  // One long road under twenty lamps: far more than one draw's light list would ever hold.
+  MakeCamera("Cam", {0, 20, -40});
+  Box("Road", {0, 0, 50});
   rt().CreateObject("Sun").Add<eng::Light>().type = eng::LightType::Directional;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 20; ++i) {
     eng::SceneObject& lamp = rt().CreateObject("Lamp" + std::to_string(i));
-    lamp.SetLocalPosition({static_cast<float>(i + 1), 0, 0});
+    lamp.SetLocalPosition({0, 5, static_cast<float>(i * 5)});
     eng::Light& l = lamp.Add<eng::Light>();
-    l.type = eng::LightType::Point;
-    l.range = 30;
+    l.type = i % 2 ? eng::LightType::Spot : eng::LightType::Point;
+    l.range = 6;
   }
-  eng::SceneObject& far = rt().CreateObject("OutOfReach");
-  far.SetLocalPosition({0, 0, 3});
-  eng::Light& dim = far.Add<eng::Light>();
-  dim.type = eng::LightType::Spot;
-  dim.range = 1;
+  eng::Light& off = rt().CreateObject("Off").Add<eng::Light>();
+  off.type = eng::LightType::Point;
+  off.intensity = 0;
   Frame();
   const eng::ViewData& v = OnlyView();
-  ASSERT_EQ(v.lights.size(), 12u);
+  ASSERT_EQ(v.lights.size(), 1u);
   EXPECT_EQ(v.lights[0].type, eng::LightType::Directional);
-  const eng::DrawItem& item = v.opaque.at(0);
-  ASSERT_EQ(item.lightCount, eng::kMaxLightsPerObject);
-  EXPECT_EQ(v.lights[item.lights[0]].type, eng::LightType::Directional);
-  for (int k = 1; k < item.lightCount; ++k) {
-    const eng::LightData& l = v.lights[item.lights[k]];
-    EXPECT_EQ(l.type, eng::LightType::Point);
-    EXPECT_LE(l.position.x, 7.0f) << "a nearer lamp was left out";
+  ASSERT_EQ(v.localLights.size(), 20u) << "a dark lamp is left out, every lit one kept";
+  for (size_t k = 1; k < v.localLights.size(); ++k)
+    EXPECT_LE((v.localLights[k - 1].position - v.position).Length(), (v.localLights[k].position - v.position).Length())
+        << "nearest to the camera first";
+  const eng::LightGrid& g = v.lightGrid;
+  auto lightsAt = [&](float x, float z) {
+    std::vector<eng::Vec3> out;
+    const int c = g.CellAt(x, z);
+    if (c < 0) return out;
+    for (uint32_t k = 0; k < g.cellCount[static_cast<size_t>(c)]; ++k)
+      out.push_back(v.localLights[g.indices[g.cellStart[static_cast<size_t>(c)] + k]].position);
+    return out;
+  };
+  for (const eng::LightData& l : v.localLights) {
+    const auto here = lightsAt(l.position.x, l.position.z);
+    EXPECT_NE(std::find(here.begin(), here.end(), l.position), here.end()) << "the ground under a lamp";
+  }
+  EXPECT_TRUE(lightsAt(30, 50).empty()) << "30 m to the side no lamp reaches";
+  EXPECT_EQ(g.CellAt(-1000, 0), -1);
+  EXPECT_EQ(v.opaque.at(0).lightCount, 1) << "a draw's own list holds the sun only";
+}
+
+TEST(LightGrid, ACrowdedCellKeepsTheNearestAndTheGridStaysSmall) {
+  struct Case {
+    const char* what;
+    int lights;
+    float spacing, range;
+    int expectWidthAtMost;
+    int expectFullCells;  // cells at the per-cell cap
+  };
+  const Case cases[] = {
+      {"all on one spot", 40, 0, 3, 2, 4},
+      {"spread over 2 km", 200, 10, 8, eng::kMaxLightGridCells, 0},
+      {"none", 0, 0, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<eng::LightData> lights;
+    for (int i = 0; i < c.lights; ++i) {
+      eng::LightData d;
+      d.type = eng::LightType::Point;
+      d.position = {static_cast<float>(i) * c.spacing, 0, 0};
+      d.range = c.range;
+      lights.push_back(d);
+    }
+    eng::LightGrid g;
+    g.width = 99;  // left over from a last frame
+    eng::BuildLightGrid(lights, g);
+    EXPECT_LE(g.width, c.expectWidthAtMost) << c.what;
+    EXPECT_LE(g.height, eng::kMaxLightGridCells) << c.what;
+    if (c.lights == 0) {
+      EXPECT_EQ(g.width, 0) << c.what;
+      EXPECT_TRUE(g.indices.empty()) << c.what;
+      continue;
+    }
+    int full = 0;
+    for (size_t cell = 0; cell < g.cellCount.size(); ++cell) {
+      EXPECT_LE(g.cellCount[cell], eng::kMaxLightsPerCell) << c.what;
+      if (g.cellCount[cell] == eng::kMaxLightsPerCell) {
+        ++full;
+        for (uint32_t k = 0; k < g.cellCount[cell]; ++k)
+          EXPECT_EQ(g.indices[g.cellStart[cell] + k], k) << c.what << ": the first (nearest) lights stay";
+      }
+    }
+    EXPECT_EQ(full, c.expectFullCells) << c.what;
+    EXPECT_GE(g.CellAt(lights.back().position.x, 0), 0) << c.what;
   }
 }
 

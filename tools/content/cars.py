@@ -50,6 +50,12 @@ def car_lights(name):
         'spotlight1':lamp('HighBeamLeft'),'spotlight2':lamp('HighBeamRight'),
         'stopLightSprite':[lamp('BrakeLightLeft'),lamp('BrakeLightRight')],'rearLightSprite':[lamp('ReverseLight')]}}
 
+def dipped_beams(x, y, z):
+    # Two spot lights ahead of the head lamps, tipped onto the road; they light themselves at dusk.
+    return [{'name':'DippedBeam'+side,'position':[round(s*x,3),y,round(z,3)],'euler':[9,0,0],'components':[
+        {'type':'Light','fields':{'type':0,'color':[1,0.95,0.85,1],'intensity':0,'range':30,'spotAngle':64}},
+        {'type':'NightLamp','fields':{'nightIntensity':20.0}}]} for side,s in (('Left',-1),('Right',1))]
+
 def box(name,pos,size,m,active=True,shadows=False):
     o={'name':name,'position':pos,'components':[shape('box',size=size),rend(m,shadows=shadows)]}
     if not active: o['active']=False
@@ -233,7 +239,7 @@ def car(name, locked, c):
       box('HighBeamRight',[lx,ly,fz+0.005],[0.3,0.1,0.06],M['beam'],False),
       box('BrakeLightLeft',[-lx,ty,bz-0.005],[0.3,0.09,0.06],M['brake'],False),
       box('BrakeLightRight',[lx,ty,bz-0.005],[0.3,0.09,0.06],M['brake'],False),
-      box('ReverseLight',[0.3,ty-0.1,bz],[0.14,0.06,0.05],M['reverse'],False)]
+      box('ReverseLight',[0.3,ty-0.1,bz],[0.14,0.06,0.05],M['reverse'],False)]+dipped_beams(lx,ly,fz+0.12)
     trim=[
       box('HeadLampLeft',[-lx,ly,fz],[0.32,0.12,0.05],M['headOff']),
       box('HeadLampRight',[lx,ly,fz],[0.32,0.12,0.05],M['headOff']),

@@ -10,6 +10,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from world import (LAYER_PLAYER, LAYER_ROAD, LAYER_TRAFFIC, RESOURCES, SCENES, SKY, W, box_collider, building, cactus,  # noqa: E402
                    camera, comp, env, mask, mat, obj, rend, road, rock, shape, start_points, sun, tree, write_json)
+from world import day_sun, night_lamp  # noqa: E402  every level's sun and its day, the lamps that light at dusk
 
 from level_hud import session_roots  # noqa: E402  the HUD's generator: roots "Main" and "Canvas" of a driving level
 from roads import road_network  # noqa: E402  the roads' centre lines, for resets and maps
@@ -118,6 +119,22 @@ def box(name, pos, size, material, collide=False, shadows=True, euler=None, **ex
 
 # ---- prefabs
 
+def headlight_beams(x, y, z):
+    """Two spot lights ahead of a car's lamps, a little down onto the road, lit at dusk."""
+    return [obj('Beam' + side, [s * x, y, z], [9, 0, 0], comps=[comp('Light', type=0, color=[1, 0.95, 0.85, 1], intensity=0, range=28,
+                                                                     spotAngle=64), night_lamp(14.0)])
+            for side, s in (('Left', -1), ('Right', 1))]
+
+
+def lit_windows(b, d, h):
+    """A building lit from inside at night: a warm light before each long face at the ground floor."""
+    for n, s in (('Front', 1), ('Back', -1)):
+        b.setdefault('children', []).append(
+            obj('WindowLight' + n, [0, round(-h / 2 + 2.6, 3), round(s * (d / 2 + 1.6), 3)],
+                comps=[comp('Light', type=2, color=[1, 0.78, 0.5, 1], intensity=0, range=7), night_lamp(0.9, on_below=0.2)]))
+    return b
+
+
 def traffic_car_prefab(index):
     """A small hatchback on a kinematic body, moved by a PathFollower the scene adds to its root."""
     name = 'TrafficCar%d' % index
@@ -137,6 +154,7 @@ def traffic_car_prefab(index):
         obj('Glass', comps=[shape('carBody', width=Wd - 0.14, edgeRadius=0.08, segments=2, profile=glass), rend(TM['glass'])]),
         *wheels,
         box('HeadLamps', [0, 0.66, fz], [Wd - 0.4, 0.1, 0.05], TM['head'], shadows=False),
+        *headlight_beams(Wd / 2 - 0.3, 0.66, fz + 0.1),
         box('TailLamps', [0, 0.78, -fz], [Wd - 0.4, 0.1, 0.05], TM['tail'], shadows=False),
         box('Bumpers', [0, 0.42, 0], [Wd - 0.04, 0.14, L + 0.04], TM['trim'], shadows=False),
         # What stands in this box, on the player's or the traffic layer, holds the car.
@@ -158,7 +176,8 @@ def street_lamp_prefab(flicker):
     head_comps = [comp('BrokenLamp')] if flicker else None
     head = obj('LampHead', [0, 5.0, 1.5], comps=head_comps, children=[
         obj('Bulb', [0, -0.08, 0], comps=[shape('box', size=[0.55, 0.12, 0.32]), rend(TM['lampGlow'], shadows=False),
-                                          comp('Light', type=2, color=[1, 0.82, 0.58, 1], intensity=0.8, range=8)])])
+                                          comp('Light', type=2, color=[1, 0.82, 0.58, 1], intensity=0, range=13),
+                                          night_lamp(1.7)])])
     root = obj(name, comps=[box_collider([0.26, 5.2, 0.26], center=[0, 2.6, 0])], children=[
         obj('Pole', [0, 2.6, 0], comps=[shape('cylinder', radius=0.09, height=5.2, segments=8), rend(TM['metal'])]),
         box('Arm', [0, 5.12, 0.78], [0.1, 0.1, 1.6], TM['metal']),
@@ -312,7 +331,7 @@ def block_buildings(rng):
                 x, z, yaw = c, 52 - d / 2, 0
             else:
                 x, z, yaw = 52 - d / 2, c, 90
-            out.append(building(n, x * sx, z * sz, w, d, h, rng, base=base, yaw=yaw, roof=True))
+            out.append(lit_windows(building(n, x * sx, z * sz, w, d, h, rng, base=base, yaw=yaw, roof=True), d, h))
             n += 1
     return out
 
@@ -577,7 +596,8 @@ def town_world():
     signal = traffic_light_prefab()
     station = gas_station_prefab()
     root = 'LevelWorld'
-    kids = [sun([40, 50, 0], [1, 0.88, 0.74, 1], 1.1),
+    kids = [day_sun([40, 50, 0], [1, 0.88, 0.74, 1], 1.1, ([0.72, 0.66, 0.6, 1], 0.006), sky_thickness=1.4,
+                    emit=[W['windows'], TM['lampGlow'], TM['head']], water='/LevelWorld/Lake/Water', water_color=[0.12, 0.38, 0.5, 1]),
             town_ground(), town_roads(), town_pavements(),
             obj('Buildings', children=block_buildings(rng)),
             obj('Trees', children=town_trees(rng)),
@@ -740,10 +760,16 @@ def country_world(layout):
     stations = [roadside_station(*s) for s in layout['stations']]
     root = 'LevelWorld'
     if kind == 'day':
-        kids = [sun([48, -35, 0], [1, 0.96, 0.88, 1], 1.15), town_ground(water['rect'], W['grass'])]
+        kids = [day_sun([48, -35, 0], [1, 0.96, 0.88, 1], 1.15, ([0.68, 0.74, 0.8, 1], 0.006),
+                        emit=[W['windows'], TM['lampGlow'], TM['head']], water='/LevelWorld/%s/Water' % water['name'],
+                        water_color=[0.12, 0.38, 0.5, 1]),
+                town_ground(water['rect'], W['grass'])]
         e = env(root, SKY['day'], [0.42, 0.45, 0.5, 1], ([0.68, 0.74, 0.8, 1], 0.006))
     else:
-        kids = [sun([58, -120, 0], [1, 0.93, 0.8, 1], 1.25), town_ground(water['rect'], W['sand'])]
+        kids = [day_sun([58, -120, 0], [1, 0.93, 0.8, 1], 1.25, ([0.82, 0.72, 0.58, 1], 0.007), sky_thickness=1.2,
+                        emit=[W['windows'], TM['lampGlow'], TM['head']], water='/LevelWorld/%s/Water' % water['name'],
+                        water_color=[0.1, 0.34, 0.48, 1]),
+                town_ground(water['rect'], W['sand'])]
         e = env(root, SKY['desert'], [0.5, 0.45, 0.4, 1], ([0.82, 0.72, 0.58, 1], 0.007))
     segments = [s for r in laid for s in r.segments()]
     x0, x1, z0, z1 = water['rect']

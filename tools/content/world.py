@@ -136,6 +136,46 @@ def sun(euler, color, intensity, shadows=2):
                                                                         'shadowStrength': 0.8, 'shadowBias': 0.15}}])
 
 
+def gradient(*keys):
+    """A colour gradient from (time, [r, g, b, a]) keys."""
+    return {'colorKeys': [{'time': t, 'color': c} for t, c in keys], 'alphaKeys': [{'time': 0, 'alpha': 1}]}
+
+
+def day_sun(euler, color, intensity, fog, emit=(), water=None, water_color=None, sky_thickness=1.0, day_seconds=300, night_seconds=120):
+    """The level's sun with its day: it turns from `euler` (its noon look is `color` at about
+    `intensity`), dusk reddens it and the fog, at night the sky thickens, the ambient light turns a
+    dim blue, and the `emit` materials glow warm (lit windows, lamp bulbs, headlamps) while the
+    level's NightLamps light the streets. `fog` is the day's (colour, density); `water` the path of
+    the water's renderer, `water_color` its day colour. Every level's sun comes from here."""
+    fog_color, fog_density = fog
+    min_point = -0.05
+    night = [0.14, 0.16, 0.27, 1]
+    dusk = [1, 0.5, 0.28, 1]
+    cycle = {'type': 'DayTimeCycle', 'fields': {
+        'nightDayColor': gradient((0, night), (0.12, [0.55, 0.4, 0.45, 1]), (0.3, dusk), (0.55, color), (1, color)),
+        # The authored height gives `intensity`; more towards noon.
+        'maxIntensity': round(intensity * (1 - min_point) / (math.sin(math.radians(euler[0])) - min_point), 3),
+        'minIntensity': 0, 'minPoint': min_point,
+        'maxAmbient': 0.5, 'minAmbient': 0.9, 'minAmbientPoint': -0.2,
+        'dayReflectionIntensity': 1, 'nightReflectionIntensity': 0.15,
+        'nightDayFogColor': gradient((0, [0.04, 0.05, 0.09, 1]), (0.3, [0.62, 0.46, 0.4, 1]), (0.55, fog_color), (1, fog_color)),
+        'fogDensityCurve': {'keys': [{'time': 0, 'value': 1.6}, {'time': 0.3, 'value': 1.2}, {'time': 1, 'value': 1}]},
+        'fogScale': fog_density,
+        'dayAtmosphereThickness': sky_thickness, 'nightAtmosphereThickness': round(sky_thickness + 0.8, 3),
+        'dayDuration': day_seconds, 'nightDuration': night_seconds,
+        'emitMaterials': list(emit), 'dayEmission': [0, 0, 0, 1], 'nightEmission': [1.25, 0.95, 0.55, 1]}}
+    if water:
+        cycle['fields'].update(waterRenderer=water, colorName='_Color', dayColor=water_color, nightColor=[0.02, 0.04, 0.07, 1])
+    o = sun(euler, color, intensity)
+    o['components'].append(cycle)
+    return o
+
+
+def night_lamp(intensity, on_below=0.25):
+    """Lights its object's Light at dusk (intensity 0 by day)."""
+    return {'type': 'NightLamp', 'fields': {'nightIntensity': intensity, 'onBelow': on_below}}
+
+
 def camera(name, pos, euler, fov=55, far=600, extra=None):
     c = [{'type': 'Camera', 'fields': {'fieldOfView': fov, 'farClipPlane': far, 'nearClipPlane': 0.3}}]
     if extra:

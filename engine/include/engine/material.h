@@ -30,6 +30,7 @@
 /// 2 and 3 blended (queue Transparent).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,14 @@ public:
     entries_.push_back({id, std::move(value)});
   }
   const std::vector<Entry>& Entries() const { return entries_; }
+  /// Forgets one value, so the shader's own default applies again.
+  void Remove(int id) {
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].id == id) {
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+  }
   void Clear() { entries_.clear(); }
 
 private:

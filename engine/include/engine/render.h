@@ -66,7 +66,14 @@ class RenderEnvironment : public Component {
 
 inline constexpr int kMaxLightsPerObject = 8;
 inline constexpr uint32_t kAllSubMeshes = 0xffffffffu;
-inline constexpr int kMaxLightsPerView = 32;
+inline constexpr int kMaxLightsPerView = 32;  // directional lights, picked per object
+/// Point and spot lights one view lights with (the nearest to the camera that reach into it), and
+/// how many of them one cell of its light grid keeps (the nearest to the camera first).
+inline constexpr int kMaxLocalLights = 512;
+inline constexpr int kMaxLightsPerCell = 16;
+/// Cells along each side of a light grid at most, and the smallest cell in metres.
+inline constexpr int kMaxLightGridCells = 64;
+inline constexpr float kMinLightCellSize = 4;
 
 /// One sub-mesh to draw with one material.
 struct DrawItem {
@@ -81,7 +88,7 @@ struct DrawItem {
   bool receiveShadows = true;
   bool mirrored = false;  // its placement flips faces (negative scale)
   uint8_t lightCount = 0;
-  uint8_t lights[kMaxLightsPerObject] = {};  // into ViewData::lights, nearest first
+  uint8_t lights[kMaxLightsPerObject] = {};  // into ViewData::lights (directional; the grid holds the rest)
 };
 
 struct LightData {
@@ -111,6 +118,26 @@ struct ProjectorData {
   std::vector<DrawItem> receivers;
 };
 
+/// The view's point and spot lights sorted into square cells of the ground plane (x, z), so each
+/// pixel lights with the few lights whose reach covers its cell, however many the view holds
+/// (street lamps, headlights, lit windows at night). A light's cells are those its range circle
+/// touches; its height does not matter. Built by the front end, read by the back-end per pixel.
+struct LightGrid {
+  float originX = 0, originZ = 0;  // world x, z of cell (0, 0)'s low corner
+  float cellSize = kMinLightCellSize;  // metres per side
+  int width = 0, height = 0;           // cells; 0 when the view has no local lights
+  /// Per cell (index z × width + x): where its lights start in `indices`, and how many.
+  std::vector<uint32_t> cellStart;
+  std::vector<uint8_t> cellCount;
+  std::vector<uint16_t> indices;  // into ViewData::localLights
+  /// The cell of a world point, or -1 outside the grid.
+  int CellAt(float x, float z) const;
+};
+
+/// Sorts `lights` (nearest to the camera first) into `grid`, replacing what it held: a full cell
+/// keeps its first lights in list order.
+void BuildLightGrid(const std::vector<LightData>& lights, LightGrid& grid);
+
 /// Everything one camera draws, already culled and sorted.
 struct ViewData {
   const Camera* camera = nullptr;
@@ -132,7 +159,9 @@ struct ViewData {
   Color reflectZenith, reflectHorizon, reflectGround;  // the sky seen in reflections without a cube
   float reflectionIntensity = 1;
   float time = 0;                 // seconds of game time, for animated shaders
-  std::vector<LightData> lights;  // at most kMaxLightsPerView, directional ones first
+  std::vector<LightData> lights;  // directional lights (the sun first), at most kMaxLightsPerView
+  std::vector<LightData> localLights;  // point and spot lights, nearest first, at most kMaxLocalLights
+  LightGrid lightGrid;                 // localLights by cell
   std::vector<DrawItem> opaque;       // queue order, then shader and material, front to back
   std::vector<DrawItem> transparent;  // queue order, then back to front
   std::vector<ProjectorData> projectors;
@@ -146,6 +175,7 @@ struct RenderStats {
   int visibleRenderers = 0;
   int culledRenderers = 0;
   int shadowCasters = 0;
+  int localLights = 0;      // point and spot lights the views light with (summed over cameras)
   double cullMilliseconds = 0;    // the front end: culling, sorting, light picks, shadow fitting
   double engineMilliseconds = 0;  // the renderer's own work this frame (front end, batching,
                                   // uniform values, the 2-D list), outside any GL call

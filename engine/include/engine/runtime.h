@@ -96,7 +96,7 @@ public:
 
 struct RuntimeConfig {
   std::string contentDir;       // the content folder: scenes/, resources/
-  int objectsPerLoadSlice = 48;  // objects an asynchronous load builds per frame
+  int objectsPerLoadSlice = 128;  // objects an asynchronous load builds per frame (a level of ~3000 in well under a second)
 };
 
 class Runtime final : public RefResolver {

@@ -185,7 +185,7 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
   });
 
   // The sun's shadow, fitted to the part of this view that shadows reach.
-  if (sun && cam.renderShadows && settings.shadowDistance > 0) {
+  if (sun && sun->intensity > 0 && cam.renderShadows && settings.shadowDistance > 0) {
     FitShadow(cam, view, *sun, settings, view.shadow);
     for (size_t li = 0; li < view.lights.size(); ++li)
       if (view.lights[li].castsShadow) view.shadow.lightIndex = static_cast<int>(li);
@@ -193,6 +193,7 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
     stats.shadowCasters += static_cast<int>(view.shadow.casters.size());
   }
   AddProjectors(reg, view);
+  stats.localLights += static_cast<int>(view.localLights.size());
 }
 
 void RenderFrontend::GatherLights(const render::Registry& reg, const Frustum& frustum, const Light* sun, ViewData& view) {
@@ -200,23 +201,24 @@ void RenderFrontend::GatherLights(const render::Registry& reg, const Frustum& fr
     Light* light;
     float order;
   };
-  std::vector<Candidate> cands;
+  std::vector<Candidate> directional, local;
   for (Light* l : reg.lights) {
     if (l->intensity <= 0) continue;
     if (l->type == LightType::Directional) {
-      cands.push_back({l, l == sun ? -2.0f : -1.0f});
+      directional.push_back({l, l == sun ? -2.0f : -1.0f});
       continue;
     }
     const Vec3 p = l->Owner().Position();
     const float range = std::max(0.01f, l->range);
     if (!frustum.Intersects({p - Vec3{range, range, range}, p + Vec3{range, range, range}})) continue;
-    cands.push_back({l, (p - view.position).Length()});
+    local.push_back({l, (p - view.position).Length()});
   }
-  std::stable_sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
-  if (cands.size() > static_cast<size_t>(kMaxLightsPerView)) cands.resize(kMaxLightsPerView);
-  lightMasks_.clear();
-  for (const Candidate& c : cands) {
-    const Light& l = *c.light;
+  auto byOrder = [](const Candidate& a, const Candidate& b) { return a.order < b.order; };
+  std::stable_sort(directional.begin(), directional.end(), byOrder);
+  std::stable_sort(local.begin(), local.end(), byOrder);
+  if (directional.size() > static_cast<size_t>(kMaxLightsPerView)) directional.resize(kMaxLightsPerView);
+  if (local.size() > static_cast<size_t>(kMaxLocalLights)) local.resize(kMaxLocalLights);
+  auto data = [&](const Light& l) {
     LightData d;
     d.type = l.type;
     d.position = l.Owner().Position();
@@ -227,9 +229,80 @@ void RenderFrontend::GatherLights(const render::Registry& reg, const Frustum& fr
     d.cosOuter = std::cos(half);
     d.cosInner = std::cos(half * 0.8f);
     d.castsShadow = &l == sun;
-    view.lights.push_back(d);
-    lightMasks_.push_back(l.cullingMask);
+    return d;
+  };
+  lightMasks_.clear();
+  for (const Candidate& c : directional) {
+    view.lights.push_back(data(*c.light));
+    lightMasks_.push_back(c.light->cullingMask);
   }
+  view.localLights.clear();
+  for (const Candidate& c : local) view.localLights.push_back(data(*c.light));
+  BuildLightGrid(view.localLights, view.lightGrid);
+}
+
+int LightGrid::CellAt(float x, float z) const {
+  if (width <= 0 || height <= 0) return -1;
+  const float fx = std::floor((x - originX) / cellSize), fz = std::floor((z - originZ) / cellSize);
+  if (!(fx >= 0 && fz >= 0 && fx < static_cast<float>(width) && fz < static_cast<float>(height))) return -1;
+  return static_cast<int>(fz) * width + static_cast<int>(fx);
+}
+
+void BuildLightGrid(const std::vector<LightData>& lights, LightGrid& grid) {
+  grid.cellStart.clear();
+  grid.cellCount.clear();
+  grid.indices.clear();
+  grid.width = grid.height = 0;
+  if (lights.empty()) return;
+  // The grid covers every light's reach; cells grow past the minimum when the reach is wider than
+  // the most cells allowed, so the grid stays a fixed small upload.
+  float x0 = 1e30f, z0 = 1e30f, x1 = -1e30f, z1 = -1e30f;
+  for (const LightData& l : lights) {
+    x0 = std::min(x0, l.position.x - l.range), x1 = std::max(x1, l.position.x + l.range);
+    z0 = std::min(z0, l.position.z - l.range), z1 = std::max(z1, l.position.z + l.range);
+  }
+  const float extent = std::max(x1 - x0, z1 - z0);
+  grid.cellSize = std::max(kMinLightCellSize, extent / static_cast<float>(kMaxLightGridCells));
+  grid.originX = x0, grid.originZ = z0;
+  auto cells = [&](float span) { return std::clamp(static_cast<int>(std::ceil(span / grid.cellSize)), 1, kMaxLightGridCells); };
+  grid.width = cells(x1 - x0), grid.height = cells(z1 - z0);
+  const size_t n = static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height);
+  // Two passes over the lights (count, then place), nearest to the camera first, so a full cell
+  // keeps the nearest ones.
+  grid.cellStart.assign(n, 0);
+  grid.cellCount.assign(n, 0);
+  auto eachCell = [&](auto&& visit) {
+    for (size_t li = 0; li < lights.size(); ++li) {
+      const LightData& l = lights[li];
+      auto cellOf = [&](float v, float origin, int count) {
+        return std::clamp(static_cast<int>(std::floor((v - origin) / grid.cellSize)), 0, count - 1);
+      };
+      const int cx0 = cellOf(l.position.x - l.range, grid.originX, grid.width);
+      const int cx1 = cellOf(l.position.x + l.range, grid.originX, grid.width);
+      const int cz0 = cellOf(l.position.z - l.range, grid.originZ, grid.height);
+      const int cz1 = cellOf(l.position.z + l.range, grid.originZ, grid.height);
+      for (int cz = cz0; cz <= cz1; ++cz)
+        for (int cx = cx0; cx <= cx1; ++cx) {
+          // Only cells the range circle touches: the cell's point nearest the light within range.
+          const float nx = std::clamp(l.position.x, grid.originX + static_cast<float>(cx) * grid.cellSize,
+                                      grid.originX + static_cast<float>(cx + 1) * grid.cellSize);
+          const float nz = std::clamp(l.position.z, grid.originZ + static_cast<float>(cz) * grid.cellSize,
+                                      grid.originZ + static_cast<float>(cz + 1) * grid.cellSize);
+          const float dx = nx - l.position.x, dz = nz - l.position.z;
+          if (dx * dx + dz * dz <= l.range * l.range) visit(static_cast<size_t>(cz * grid.width + cx), li);
+        }
+    }
+  };
+  eachCell([&](size_t cell, size_t) {
+    if (grid.cellCount[cell] < kMaxLightsPerCell) ++grid.cellCount[cell];
+  });
+  uint32_t total = 0;
+  for (size_t c = 0; c < n; ++c) grid.cellStart[c] = total, total += grid.cellCount[c];
+  grid.indices.assign(total, 0);
+  std::vector<uint8_t> placed(n, 0);
+  eachCell([&](size_t cell, size_t li) {
+    if (placed[cell] < grid.cellCount[cell]) grid.indices[grid.cellStart[cell] + placed[cell]++] = static_cast<uint16_t>(li);
+  });
 }
 
 void RenderFrontend::ListVisible(const Camera& cam, const Frustum& frustum, ViewData& view, RenderStats& stats) {

@@ -55,8 +55,9 @@ private:
   /// The camera's viewport in pixels of its target (or the screen), its matrices, and the scene's
   /// ambient light, fog and sky; the view starts afresh.
   static void SetUpCamera(Runtime& rt, Camera& cam, Vec2 screen, const RenderSettings& settings, ViewData& view);
-  /// view.lights: directional ones first (the sun before them), then the nearest to the camera
-  /// whose reach meets the frustum, at most kMaxLightsPerView; lightMasks_ their culling masks.
+  /// view.lights: the directional ones (the sun first), lightMasks_ their culling masks; then the
+  /// point and spot lights whose reach meets the frustum, nearest first, into view.localLights and
+  /// its grid. Local lights light every layer.
   void GatherLights(const render::Registry& reg, const Frustum& frustum, const Light* sun, ViewData& view);
   /// What the camera sees (culling mask, per-layer distance, frustum), as one item per sub-mesh:
   /// transparent ones into the view, opaque ones into scratch_ with their entries in opaqueEntries_.

@@ -25,10 +25,12 @@ struct FrameBlock {
   float cameraPos[4], ambient[4], fogColor[4], sunDir[4], sunColor[4];
   float skyZenith[4], skyHorizon[4], skyGround[4], shadowParams[4];
   int32_t counts[4];
+  float lightGrid[4];      // origin x, z; 1 / cell size
+  int32_t lightGridSize[4];  // cells across, down; where the indices start in the cell texture
   float lightPos[kMaxLightsPerView][4], lightDir[kMaxLightsPerView][4];
   float lightColor[kMaxLightsPerView][4], lightParams[kMaxLightsPerView][4];
 };
-static_assert(sizeof(FrameBlock) == 4 * 64 + 10 * 16 + 4 * kMaxLightsPerView * 16, "FrameBlock must match std140");
+static_assert(sizeof(FrameBlock) == 4 * 64 + 12 * 16 + 4 * kMaxLightsPerView * 16, "FrameBlock must match std140");
 
 // Mirrors InstanceData in the shaders (std140, 128 bytes).
 struct InstanceData {
@@ -230,6 +232,8 @@ private:
   void Sweep();
 
   void UploadFrame(const ViewData& v);
+  /// The view's point and spot lights and their grid into the light textures and `b`.
+  void UploadLocalLights(const ViewData& v, FrameBlock& b);
   void RenderShadow(const ShadowData& s);
   void BindMaterial(GpuProgram& p, const Material& m);
   /// Groups items into batches, adding their placements to the instance data.
@@ -279,6 +283,10 @@ private:
   GLuint white_ = 0, clear_ = 0, blackCube_ = 0, dummyShadow_ = 0;
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   int shadowSize_ = 0;
+  GLuint localLightsTex_ = 0, lightCellsTex_ = 0;
+  int lightCellRows_ = 0;
+  std::vector<float> localLightTexels_;
+  std::vector<int32_t> lightCellTexels_;
   bool shadowActive_ = false;
   GpuTarget screen_, post_;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
@@ -301,7 +309,7 @@ private:
   GpuProgram* program_ = nullptr;
   const Material* material_ = nullptr;
   GLuint vao_ = 0;
-  GLuint boundTex_[8] = {};
+  GLuint boundTex_[10] = {};
   int blend_ = -1, depthTest_ = -1, depthWrite_ = -1;
   GLenum cull_ = 0xffff, front_ = 0;
   bool cullOn_ = false;
@@ -399,6 +407,10 @@ bool GlRenderer::BuildProgram(Program which, std::string& error) {
     if (location < 0) continue;  // a member of the Frame block
     if (type == GL_SAMPLER_2D_SHADOW) {
       gl_.Uniform1i(location, kShadowUnit);
+      continue;
+    }
+    if (n == "u_LocalLights" || n == "u_LightCells") {
+      gl_.Uniform1i(location, n == "u_LocalLights" ? kLocalLightsUnit : kLightCellsUnit);
       continue;
     }
     if (type == GL_SAMPLER_2D || type == GL_SAMPLER_CUBE) {
@@ -503,6 +515,21 @@ bool GlRenderer::Init(std::string& error) {
   };
   depthTexture(dummyShadow_, 1);
 
+  // The view's local lights: three RGBA float texels per light, one light per row.
+  auto dataTexture = [&](GLuint& t) {
+    gl_.GenTextures(1, &t);
+    gl_.BindTexture(GL_TEXTURE_2D, t);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  };
+  dataTexture(localLightsTex_);
+  gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 3, kMaxLocalLights, 0, GL_RGBA, GL_FLOAT, nullptr);
+  dataTexture(lightCellsTex_);
+  lightCellRows_ = 8;
+  gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R32I, kLightCellsRowLength, lightCellRows_, 0, GL_RED_INTEGER, GL_INT, nullptr);
+
   gl_.GenTextures(1, &atlasTex_);
   gl_.BindTexture(GL_TEXTURE_2D, atlasTex_);
   gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSize, GlyphAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
@@ -553,7 +580,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [k, t] : targets_) FreeTarget(t.target);
   FreeTarget(screen_);
   FreeTarget(post_);
-  const GLuint textures[] = {white_, clear_, blackCube_, dummyShadow_, shadowTex_, atlasTex_};
+  const GLuint textures[] = {white_, clear_, blackCube_, dummyShadow_, shadowTex_, atlasTex_, localLightsTex_, lightCellsTex_};
   for (GLuint t : textures)
     if (t) gl_.DeleteTextures(1, &t);
   if (shadowFbo_) gl_.DeleteFramebuffers(1, &shadowFbo_);
@@ -945,8 +972,56 @@ void GlRenderer::UploadFrame(const ViewData& v) {
     PutColor(b.lightColor[i], l.color, 1.0f / (l.range * l.range));
     Put4(b.lightParams[i], l.cosInner, l.range, 0, 0);
   }
+  UploadLocalLights(v, b);
   gl_.BindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
   gl_.BufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(b), &b);
+}
+
+void GlRenderer::UploadLocalLights(const ViewData& v, FrameBlock& b) {
+  const LightGrid& g = v.lightGrid;
+  const size_t lights = std::min(v.localLights.size(), static_cast<size_t>(kMaxLocalLights));
+  const size_t cells = static_cast<size_t>(std::max(g.width, 0)) * static_cast<size_t>(std::max(g.height, 0));
+  if (lights == 0 || cells == 0 || g.cellStart.size() != cells || g.cellCount.size() != cells) {
+    b.lightGridSize[0] = b.lightGridSize[1] = 0;  // the shaders skip the grid
+    return;
+  }
+  Put4(b.lightGrid, g.originX, g.originZ, 1.0f / g.cellSize, 0);
+  b.lightGridSize[0] = g.width;
+  b.lightGridSize[1] = g.height;
+  b.lightGridSize[2] = static_cast<int32_t>(cells);
+
+  localLightTexels_.assign(lights * 12, 0.0f);
+  for (size_t i = 0; i < lights; ++i) {
+    const LightData& l = v.localLights[i];
+    float* t = &localLightTexels_[i * 12];
+    Put4(t, l.position.x, l.position.y, l.position.z, 1.0f / (l.range * l.range));
+    PutColor(t + 4, l.color, l.cosInner);
+    // A point light marks its cone's cosine below -1, so the shader skips the cone.
+    Put4(t + 8, l.direction.x, l.direction.y, l.direction.z, l.type == LightType::Spot ? l.cosOuter : -2.0f);
+  }
+  BindTexture(kLocalLightsUnit, GL_TEXTURE_2D, localLightsTex_);
+  gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3, static_cast<GLsizei>(lights), GL_RGBA, GL_FLOAT, localLightTexels_.data());
+
+  // Each cell: its first index (relative to the index list) in the low 24 bits, its count above;
+  // the index list follows the cells. Indices past the light cap are dropped with their counts.
+  const size_t total = cells + g.indices.size();
+  const int rows = static_cast<int>((total + kLightCellsRowLength - 1) / kLightCellsRowLength);
+  lightCellTexels_.assign(static_cast<size_t>(rows) * kLightCellsRowLength, 0);
+  for (size_t c = 0; c < cells; ++c) {
+    const uint32_t start = std::min<uint32_t>(g.cellStart[c], 0xffffffu);
+    const uint32_t count = std::min<uint32_t>(g.cellCount[c], static_cast<uint32_t>(kMaxLightsPerCell));
+    lightCellTexels_[c] = static_cast<int32_t>(start | (count << 24));
+  }
+  for (size_t i = 0; i < g.indices.size(); ++i)
+    lightCellTexels_[cells + i] = g.indices[i] < lights ? g.indices[i] : 0;
+  BindTexture(kLightCellsUnit, GL_TEXTURE_2D, lightCellsTex_);
+  if (rows > lightCellRows_) {
+    lightCellRows_ = rows;
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R32I, kLightCellsRowLength, rows, 0, GL_RED_INTEGER, GL_INT, lightCellTexels_.data());
+  } else {
+    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kLightCellsRowLength, rows, GL_RED_INTEGER, GL_INT, lightCellTexels_.data());
+  }
 }
 
 void GlRenderer::RenderShadow(const ShadowData& s) {
@@ -1143,6 +1218,8 @@ void GlRenderer::DrawView(const ViewData& v) {
   }
   UploadFrame(v);
   BindTexture(kShadowUnit, GL_TEXTURE_2D, shadowActive_ ? shadowTex_ : dummyShadow_);
+  BindTexture(kLocalLightsUnit, GL_TEXTURE_2D, localLightsTex_);
+  BindTexture(kLightCellsUnit, GL_TEXTURE_2D, lightCellsTex_);
   instances_.clear();
   opaqueBatches_.clear();
   transparentBatches_.clear();

@@ -24,6 +24,8 @@ layout(std140) uniform Frame {
   vec4 u_SkyGround;
   vec4 u_ShadowParams;  // strength, depth bias, soft, texel size
   ivec4 u_Counts;       // lights in view, shadowed light (-1: none)
+  vec4 u_LightGrid;     // the local lights' grid: origin x, z; 1 / cell size
+  ivec4 u_LightGridSize;  // cells across and down (0: no local lights); where the indices start
   vec4 u_LightPos[32];    // xyz; w: 0 directional (xyz towards the light), 1 point, 2 spot
   vec4 u_LightDir[32];    // xyz where a spot shines; w: cosine of the outer cone
   vec4 u_LightColor[32];  // rgb; a: 1 / range²
@@ -89,6 +91,41 @@ float ShadowFactor(vec4 sp) {
 vec3 SkyReflection(vec3 r) {
   if (r.y >= 0.0) return mix(u_SkyHorizon.rgb, u_SkyZenith.rgb, sqrt(r.y));
   return mix(u_SkyHorizon.rgb, u_SkyGround.rgb, min(1.0, -r.y * 4.0));
+}
+// The view's point and spot lights, by cell of the ground plane: each pixel reads only the lights
+// whose reach covers its cell. u_LocalLights holds three texels per light (one light per row):
+// position and 1 / range², colour and the cone's inner cosine, direction and the outer cosine
+// (below -1 for a point light). u_LightCells holds per cell its first index (low 24 bits, after
+// u_LightGridSize.z) and count (above), then the light indices, kLightCellsRowLength per row.
+uniform highp sampler2D u_LocalLights;
+uniform highp isampler2D u_LightCells;
+int LightCell(int i) { return texelFetch(u_LightCells, ivec2(i & 1023, i >> 10), 0).r; }
+void LocalLights(vec3 p, vec3 n, vec3 toEye, float power, inout vec3 diffuse, inout vec3 specular) {
+  if (u_LightGridSize.x <= 0) return;
+  ivec2 c = ivec2(floor((p.xz - u_LightGrid.xy) * u_LightGrid.z));
+  if (c.x < 0 || c.y < 0 || c.x >= u_LightGridSize.x || c.y >= u_LightGridSize.y) return;
+  int cell = LightCell(c.y * u_LightGridSize.x + c.x);
+  int first = u_LightGridSize.z + (cell & 0xffffff);
+  int count = (cell >> 24) & 255;
+  for (int k = 0; k < count; ++k) {
+    int li = LightCell(first + k);
+    vec4 a = texelFetch(u_LocalLights, ivec2(0, li), 0);
+    vec3 d = a.xyz - p;
+    float dist2 = dot(d, d);
+    float reach = 1.0 - dist2 * a.w;
+    if (reach <= 0.0) continue;
+    vec3 l = d * inversesqrt(max(dist2, 1e-8));
+    float ndl = dot(n, l);
+    if (ndl <= 0.0) continue;
+    vec4 b = texelFetch(u_LocalLights, ivec2(1, li), 0);
+    vec4 s = texelFetch(u_LocalLights, ivec2(2, li), 0);
+    float atten = reach * reach;
+    if (s.w > -1.5) atten *= smoothstep(s.w, b.w, dot(-l, s.xyz));
+    vec3 col = b.rgb * (atten * ndl);
+    diffuse += col;
+    vec3 h = normalize(l + toEye);
+    specular += col * pow(max(dot(n, h), 0.0), power) * ((power + 8.0) * 0.04);
+  }
 }
 vec3 ApplyFog(vec3 c, vec3 worldPos) {
   float f = exp(-u_FogColor.a * length(u_CameraPos.xyz - worldPos));
@@ -190,6 +227,7 @@ void main() {
     vec3 h = normalize(l + toEye);
     specular += c * pow(max(dot(n, h), 0.0), power) * ((power + 8.0) * 0.04);
   }
+  LocalLights(v_WorldPos, n, toEye, power, diffuse, specular);
   vec3 color = albedo * diffuse + specColor * specular;
   vec3 r = reflect(-toEye, n);
   vec3 env = (u_Features & 2) != 0 ? texture(_Cube, r).rgb : SkyReflection(r);

@@ -31,6 +31,10 @@ inline constexpr int kInstancesPerDraw = 128;
 
 // Texture units: material samplers take 0..5 in declaration order; the shadow map sits last.
 inline constexpr int kShadowUnit = 7;
+// The view's point and spot lights (u_LocalLights) and their grid of cells (u_LightCells).
+inline constexpr int kLocalLightsUnit = 8;
+inline constexpr int kLightCellsUnit = 9;
+inline constexpr int kLightCellsRowLength = 1024;  // texels per row of u_LightCells
 
 // Bits of u_Features: which optional inputs the material provides.
 inline constexpr int kFeatureDecal = 1;
