@@ -244,23 +244,23 @@ def body_colours(own):
             colour([0.62,0.5,0.34],1,1500,material=M['pearl'])]
 WHEEL_COLOURS=[colour([0.72,0.74,0.78]),colour([0.08,0.08,0.09]),colour([0.85,0.66,0.25]),colour([0.9,0.9,0.9])]
 
-def panel(name,pos,size,euler=None,children=None,active=True,holder=True,m=None,layer=None):
-    """A body-coloured box: a paint slot of the car's painter unless holder is False."""
-    comps=[{'type':'MeshFilter'},shape('box',size=r3(size)),rend(m or '__paint__',shadows=True)]
+def panel(name,pos,size,m,euler=None,children=None,active=True,holder=True,layer=None):
+    """A box in material m; a paint slot of the car's painter unless holder is False."""
+    comps=[{'type':'MeshFilter'},shape('box',size=r3(size)),rend(m,shadows=True)]
     if holder: comps.append({'type':'CustomizableChasisRenderer'})
     o=node(name,pos,euler,comps,children,active)
     if layer is not None: o['layer']=layer
     return o
 
-def tuning_parts(c):
+def tuning_parts(c, paint):
     """The spoilers and hoods the tuning swaps, under "Tuning"; each part's meshes dent with the body."""
     L=c['L']; W=c['W']; h=L/2
     top=c['trunk'] if c.get('kind')!='pickup' else c['belt']
     rz=-h+0.22
     lay=TUNING_LAYER
-    lip=panel('Lip',[0,top+0.04,rz],[W-0.34,0.06,0.22],[-6,0,0],active=False,layer=lay)
-    posts=[panel('Post%s'%s,[x,-0.14,0.02],[0.06,0.26,0.1],holder=False,m=M['trim'],layer=lay) for s,x in (('L',-(W/2-0.38)),('R',W/2-0.38))]
-    wing=panel('Wing',[0,top+0.3,rz+0.02],[W-0.2,0.05,0.34],[-8,0,0],posts,active=False,holder=False,m=M['trim'],layer=lay)
+    lip=panel('Lip',[0,top+0.04,rz],[W-0.34,0.06,0.22],paint,[-6,0,0],active=False,layer=lay)
+    posts=[panel('Post%s'%s,[x,-0.14,0.02],[0.06,0.26,0.1],M['trim'],holder=False,layer=lay) for s,x in (('L',-(W/2-0.38)),('R',W/2-0.38))]
+    wing=panel('Wing',[0,top+0.3,rz+0.02],[W-0.2,0.05,0.34],M['trim'],[-8,0,0],posts,active=False,holder=False,layer=lay)
     # The hood panel lies on the bonnet's slope, from the windscreen's foot to the nose's top.
     z0=c['ws']; z1=h-0.18; y0=c['belt']; y1=c['hood']
     run=z1-z0; rise=y0-y1
@@ -268,10 +268,10 @@ def tuning_parts(c):
     hl=math.hypot(run,rise)
     mid=[0,(y0+y1)/2+0.02,(z0+z1)/2]
     hw=W-0.36
-    stock=panel('Stock',mid,[hw,0.03,hl],[pitch,0,0],layer=lay)
-    scoop=panel('Scoop',[0,0.06,-0.05*hl],[0.5,0.1,0.42*hl],[-6,0,0],layer=lay)
-    vents=[panel('Vent%d'%i,[x,0.02,0.12*hl],[0.2,0.02,0.3*hl],holder=False,m=M['trim'],layer=lay) for i,x in enumerate((-0.42,0.42))]
-    vented=panel('Vented',mid,[hw,0.03,hl],[pitch,0,0],[scoop]+vents,active=False,layer=lay)
+    stock=panel('Stock',mid,[hw,0.03,hl],paint,[pitch,0,0],layer=lay)
+    scoop=panel('Scoop',[0,0.06,-0.05*hl],[0.5,0.1,0.42*hl],paint,[-6,0,0],layer=lay)
+    vents=[panel('Vent%d'%i,[x,0.02,0.12*hl],[0.2,0.02,0.3*hl],M['trim'],holder=False,layer=lay) for i,x in enumerate((-0.42,0.42))]
+    vented=panel('Vented',mid,[hw,0.03,hl],paint,[pitch,0,0],[scoop]+vents,active=False,layer=lay)
     def grp(n,kids): o=node(n,children=kids); o['layer']=lay; return o
     return grp('Tuning',[grp('Spoilers',[lip,wing]),grp('Hoods',[stock,vented])])
 
@@ -292,13 +292,12 @@ def holders(o, kind, path=''):
     for ch in o.get('children',[]): out+=holders(ch,kind,p)
     return out
 
-def plate(name, pos, rear, m):
+def plate(car_name, name, pos, rear, m):
     # The plate's text goes on "Text", just off its outer face (the plate's own +z).
-    p=node(name,pos,[0,180,0] if rear else None,
-           [shape('box',size=[0.52,0.12,0.02]),rend(m,shadows=False),
-            {'type':'CarNumber','fields':{'numberBackground':'/%s'%name}}],
-           [node('Text',[0,0,0.012])])
-    return p
+    return node(name,pos,[0,180,0] if rear else None,
+                [shape('box',size=[0.52,0.12,0.02]),rend(m,shadows=False),
+                 {'type':'CarNumber','fields':{'numberBackground':'/%s/%s'%(car_name,name)}}],
+                [node('Text',[0,0,0.012])])
 
 def tuning(name, c, wheel_sets):
     return {'type':'CarTuningController','fields':{
@@ -331,15 +330,15 @@ def body_outline(c):
         prof+=[[c['rw'], c['trunk']],[-h+0.08, c['trunk']],[-h, c['tail']]]
     return [[round(p[0],3),round(p[1],3)] for p in prof]
 
-def load_bed(c):
+def load_bed(c, paint):
     """The pickup's bed: two side walls and the tailgate, painted with the body."""
     L=c['L']; W=c['W']; h=L/2
     fl=c['bed']; top=c['belt']; hgt=top-fl; zc=(c['rw']-h)/2; ln=c['rw']+h
     return node('Bed',children=[
-        panel('SideLeft',[-(W/2-0.05),fl+hgt/2,zc],[0.1,hgt,ln]),
-        panel('SideRight',[W/2-0.05,fl+hgt/2,zc],[0.1,hgt,ln]),
-        panel('Tailgate',[0,fl+hgt/2,-h+0.05],[W-0.2,hgt,0.1]),
-        panel('Floor',[0,fl+0.015,zc],[W-0.2,0.03,ln-0.1],holder=False,m=M['trim'])])
+        panel('SideLeft',[-(W/2-0.05),fl+hgt/2,zc],[0.1,hgt,ln],paint),
+        panel('SideRight',[W/2-0.05,fl+hgt/2,zc],[0.1,hgt,ln],paint),
+        panel('Tailgate',[0,fl+hgt/2,-h+0.05],[W-0.2,hgt,0.1],paint),
+        panel('Floor',[0,fl+0.015,zc],[W-0.2,0.03,ln-0.1],M['trim'],holder=False)])
 
 def light_bar(c):
     """A roof bar of red and blue lenses; the siren's beacon mounts on top of it."""
@@ -409,28 +408,21 @@ def car(name, c, garage):
       box('BumperFront',[0,round(y0+0.1,3),round(h-0.02,3)],[W-0.06,0.14,0.08],M['trim']),
       box('BumperRear',[0,round(y0+0.11,3),round(-h+0.02,3)],[W-0.06,0.14,0.08],M['trim'])]
     chassis={'type':'CustomizableChasisRenderer'}
-    parts=tuning_parts(c)
+    parts=tuning_parts(c, paint)
     body=[
       {'name':'Body','components':[shape('carBody',width=W,edgeRadius=c.get('edge',0.14),segments=3,profile=prof),rend(paint),chassis]},
       {'name':'Glass','components':[shape('carBody',width=round(W-0.16,3),edgeRadius=0.08,segments=2,profile=gl),rend(M['glass']),
                                     {'type':'CustomizableToneRenderer'}]},
       {'name':'Roof','components':[shape('carBody',width=round(W-0.12,3),edgeRadius=0.03,segments=2,profile=rf),rend(paint),chassis]},
       {'name':'Trim','children':trim}]
-    if c.get('kind')=='pickup': body.append(load_bed(c))
+    if c.get('kind')=='pickup': body.append(load_bed(c, paint))
     if c.get('barH'): body.append(light_bar(c))
     body+=[{'name':'Wheels','components':[],'children':wheelObjs}, parts,
-           plate('PlateFront',[0,round(y0+0.1,3),round(h+0.035,3)],False,M['plate']),
-           plate('PlateRear',[0,round(y0+0.11,3),round(-h-0.035,3)],True,M['plateRear'])]
+           plate(name,'PlateFront',[0,round(y0+0.1,3),round(h+0.035,3)],False,M['plate']),
+           plate(name,'PlateRear',[0,round(y0+0.11,3),round(-h-0.035,3)],True,M['plateRear'])]
     # Paths inside the prefab: the painter, the plates and the wheels name the objects they work.
     paintObjs=['/'+name+p for o in body for p in holders(o,'CustomizableChasisRenderer')]
     rims=['/'+name+p for o in body for p in holders(o,'CustomizableWheelRenderer')]
-    def fill(o):
-        for comp in o.get('components',[]):
-            f=comp.get('fields',{})
-            if f.get('materials')==['__paint__']: f['materials']=[paint]
-            if comp['type']=='CarNumber': f['numberBackground']='/%s/%s'%(name,o['name'])
-        for ch in o.get('children',[]): fill(ch)
-    for o in body: fill(o)
     for o in body:
         if o['name']=='Wheels': o['components']=[{'type':'CarPainter','fields':{'renderers':rims}}]
     looks=[tuning(name,c,len(sets)),{'type':'CarPainter','fields':{'renderers':paintObjs}},
