@@ -465,7 +465,7 @@ cars={
  'Comet':dict(L=4.3,W=1.82,y0=0.3,r=0.34,zf=1.35,zr=-1.3,wx=0.8,nose=0.62,hood=0.82,ws=0.55,belt=0.92,roofF=-0.15,roofR=-0.6,rw=-1.75,roof=1.3,trunk=0.98,tail=0.9,
               color=[0.78,0.08,0.06,1],mass=1250,lampY=0.66,tailLampY=0.82,edge=0.16,
               id='comet',plate='CMT 101',clearance={'min':-0.04,'max':0.06}),
- 'Breeze':dict(L=3.95,W=1.74,y0=0.3,r=0.33,zf=1.25,zr=-1.2,wx=0.76,nose=0.7,hood=0.88,ws=0.85,belt=0.98,roofF=0.25,roofR=-1.55,rw=-1.9,roof=1.5,trunk=1.05,tail=1.0,
+ 'Breeze':dict(L=3.95,W=1.74,y0=0.3,r=0.33,zf=1.25,zr=-1.2,wx=0.76,nose=0.7,hood=0.88,ws=0.85,belt=0.98,roofF=0.25,roofR=-1.55,rw=-1.84,roof=1.5,trunk=1.05,tail=1.0,
               color=[0.25,0.6,0.85,1],mass=1100,lampY=0.74,tailLampY=0.9,edge=0.18,
               id='breeze',plate='BRZ 202',clearance={'min':-0.04,'max':0.06}),
  'Ranger':dict(L=4.55,W=1.9,y0=0.42,r=0.4,zf=1.45,zr=-1.4,wx=0.84,nose=0.98,hood=1.12,ws=0.9,belt=1.22,roofF=0.4,roofR=-1.95,rw=-2.2,roof=1.84,trunk=1.3,tail=1.28,
