@@ -11,6 +11,8 @@
 #include "core/PlayerInfo.h"
 #include "engine/clock.h"
 #include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/raycast_vehicle.h"
 #include "engine/runtime.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"
@@ -18,6 +20,8 @@
 #include "garage/CarNumber.h"
 #include "garage/CarTuningController.h"
 #include "support/test_support.h"
+#include "vehicle/Gasoline.h"
+#include "vehicle/HornSiren.h"
 
 namespace {
 
@@ -127,6 +131,16 @@ TEST_F(CatalogueCars, EveryFormOffersItsOptionsOnItsOwnModel) {
       ASSERT_NE(damage, nullptr) << who;
       EXPECT_FALSE(damage->deformMeshesList.empty()) << who;
       for (const auto& mesh : damage->deformMeshesList) EXPECT_NE(mesh.get(), nullptr) << who;
+
+      if (garage) {
+        // The show car stands on the turntable as it is: nothing in it drives, burns fuel or sounds.
+        EXPECT_EQ(root.Get<eng::RigidBody>(), nullptr) << who;
+        EXPECT_EQ(root.Get<eng::RaycastVehicle>(), nullptr) << who;
+        EXPECT_EQ(root.Get<Gasoline>(), nullptr) << who;
+        EXPECT_EQ(root.FindInChildren<Horn>(true), nullptr) << who;
+        EXPECT_EQ(root.FindInChildren<Siren>(true), nullptr) << who;
+        for (const char* crew : {"Driver", "Interior", "Lamps"}) EXPECT_EQ(root.FindChild(crew), nullptr) << who << " " << crew;
+      }
     }
   }
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
