@@ -46,9 +46,9 @@ public:
   float cinematicSide = 7;
   float cinematicRange = 45;   // a shot this far from the car gives way to the next
   float orbitSpeed = 0.3f;     // degrees per pixel dragged
-  /// Layers the chasing views keep out of: all but the player's car (8), whose own colliders are
-  /// passed over anyway, and traffic (9), which passes by too quickly to be worth a jump.
-  uint32_t obstacleMask = ~((1u << 8) | (1u << 9));
+  /// Layers the chasing views keep out of: all but the player's car (8) and its tuning parts (9),
+  /// which are passed over anyway, and traffic (12), which passes by too quickly to be worth a jump.
+  uint32_t obstacleMask = ~((1u << 8) | (1u << 9) | (1u << 12));
 
   /// The next enabled view after the current one (after ORBIT, TPS); stays when none is enabled.
   void ChangeCamera();

@@ -78,7 +78,7 @@ RoadNetwork::Placement RoadNetwork::RescuePlacement(eng::Runtime& world, const e
       at = spot->position;
       heading = spot->forward;
       if (eng::PhysicsWorld* physics = eng::PhysicsWorld::Of(world)) {
-        constexpr uint32_t kNotCars = ~((1u << 8) | (1u << 9));
+        constexpr uint32_t kNotCars = ~((1u << 8) | (1u << 9) | (1u << 12));
         constexpr float kAbove = 50;
         if (auto ground = physics->Raycast(at + Vec3{0, kAbove, 0}, Vec3{0, -1, 0}, 2 * kAbove, kNotCars, false)) at = ground->point;
       }

@@ -53,7 +53,8 @@ public:
   /// ground found under the nearest lane point (5 m from any dead end) of the scene's first
   /// RoadNetwork, facing along the road the way nearer to the car's heading. A scene without roads
   /// gets the car upright `lift` above where it stands, facing its heading. The ground is found by
-  /// a ray cast that passes over the player's car and traffic (layers 8 and 9) and triggers.
+  /// a ray cast that passes over the player's car, its tuning parts and traffic (layers 8, 9 and
+  /// 12) and triggers.
   struct Placement {
     eng::Vec3 position;
     eng::Quat rotation;

@@ -370,7 +370,7 @@ TEST_P(CatalogueCarTest, CarriesWhatTheSessionReaches) {
   EXPECT_GT((wheel - eyes).Length(), 0.32f) << "the wheel inside the camera's near plane";
 }
 
-INSTANTIATE_TEST_SUITE_P(Hud, CatalogueCarTest, ::testing::Values("comet", "breeze", "ranger"));
+INSTANTIATE_TEST_SUITE_P(Hud, CatalogueCarTest, ::testing::Values("comet", "breeze", "ranger", "hauler", "vela", "warden"));
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "console.h"
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
+#include "flow/GameController3.h"
 #include "game_host.h"
 #include "garage/CarAppearance.h"
 #include "garage/CarTuningController.h"
@@ -80,7 +81,10 @@ TEST_F(TuningConsole, APreviewCommittedInTheGarageShowsInLevelOneAfterARestart) 
   ASSERT_NO_FATAL_FAILURE(StartGame());
   Run("scene load Level1");
   Run("step 5");
-  const std::string levelCar = TunedCar();
+  // The player's car (the level's computer-driven mission cars are catalogue cars too).
+  const GameController3* session = host_->World().FindFirst<GameController3>();
+  ASSERT_TRUE(session && session->GetPlayerCar());
+  const std::string levelCar = session->GetPlayerCar()->Path();
   ASSERT_FALSE(levelCar.empty());
   const std::string inLevel = "call " + levelCar + " CarTuningController ";
   EXPECT_EQ(Run(inLevel + "ColorIndex"), 3);

@@ -110,7 +110,7 @@ TEST_P(LevelCar, DrivesForwardOnTheThrottleKey) {
   EXPECT_NEAR(end.y, 0, 0.3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, LevelCar, ::testing::Values("comet", "breeze", "ranger"));
+INSTANTIATE_TEST_SUITE_P(Catalogue, LevelCar, ::testing::Values("comet", "breeze", "ranger", "hauler", "vela", "warden"));
 
 }  // namespace
 

@@ -1,22 +1,29 @@
-"""The catalogue cars' prefabs and their materials: body, wheels, lamps, horn, siren beacon, fuel tank, dash and driver."""
-# Run from anywhere: python3 tools/content/cars.py. Writes content/resources/Cars/{Comet,Breeze,Ranger}.json
-# and content/resources/Materials/Cars/*.json, the same bytes every run.
+"""The catalogue: its cars' prefabs (driving and garage forms), their tuning options and materials."""
+# Run from anywhere: python3 tools/content/cars.py. Writes content/resources/Cars/<Name>.json (driving)
+# and <Name>Garage.json (the show car), content/resources/Materials/Cars/*.json, the paint mask
+# texture and content/resources/Content/Content.json, the same bytes every run.
 #
 # Each car's root is tagged "Player" and sits on PLAYER_LAYER with its collider: the levels' pick-ups,
 # drowning zone and turn-signal zones mask that layer, and the fuel pumps look for the tag. Metres;
 # z forward, y up, x to the right; the driver sits on the left.
-import json, math, os
+import json, math, os, sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from level_hud import _png  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 R = os.path.join(REPO, 'content', 'resources') + '/'
 PLAYER_LAYER = 8
-def mat(path, shader='Standard', color=None, floats=None, emission=None, queue=None):
+TUNING_LAYER = 9  # spoilers, hoods and the other swappable parts
+def mat(path, shader='Standard', color=None, floats=None, emission=None, queue=None, colors=None, textures=None):
     f={'shader':shader}
     cols={}
     if color: cols['_Color']=color
     if emission: cols['_EmissionColor']=emission
+    if colors: cols.update(colors)
     if cols: f['colors']=cols
     if floats: f['floats']=floats
+    if textures: f['textures']=textures
     if queue is not None: f['renderQueue']=queue
     p=R+'Materials/'+path+'.json'
     os.makedirs(os.path.dirname(p),exist_ok=True)
@@ -98,7 +105,7 @@ def cabin(c):
 
 def horn_and_siren(name, c):
     """The horn at the front and the roof beacon, hidden until the siren power-up mounts it."""
-    roof=c['roof']+0.02
+    roof=c['roof']+0.02+c.get('barH',0)  # a roof light bar lifts the beacon's mounts
     mid=(c['roofF']+c['roofR'])/2
     mounts=[node('Roof%d'%i,[x,roof+0.06,z]) for i,(x,z) in enumerate(((0,mid),(-0.3,mid-0.15),(0.3,mid-0.15)))]
     beacon=node('Beacon',[0,roof+0.06,mid],comps=[
@@ -194,40 +201,201 @@ def fuel_tank():
     return {'type':'Gasoline','enabled':False,'fields':{'gasoline':100,'threshold':20,'speedOfUse':0.05,
             'normalLevelColor':[0.3,0.85,0.35,1],'lowLevelColor':[1,0.3,0.2,1]}}
 
-def car(name, locked, c):
-    L=c['L']; W=c['W']; y0=c['y0']; r=c['r']; zf=c['zf']; zr=c['zr']; wx=c['wx']
-    h=L/2
+# ---- paint, tint and the tuning options ----------------------------------------------------------
+MASKED='Zev/MaskedStandart(Specular setup)'
+# The colour-mask look reads its colour through the mask's channels: a mask white all over lets
+# a plain colour chosen after it still cover the whole panel (its alpha channel, left clear, adds
+# nothing). White also reads right where the renderer samples it in place of the main texture.
+PAINT_MASK='Textures/Cars/PaintMask'
+M['chrome']=mat('Cars/Chrome','ColorMask/Standard (Specular setup)',[1,1,1,1],{'_Glossiness':0.93},
+                colors={'_SpecColor':[0.85,0.85,0.88,1]},textures={'_MaskTex':PAINT_MASK})
+M['pearl']=mat('Cars/Pearl','ColorMask/Standard (Specular setup)',[1,1,1,1],{'_Glossiness':0.86},
+               colors={'_SpecColor':[0.5,0.46,0.4,1]},textures={'_MaskTex':PAINT_MASK})
+# The glass tint: its colour's alpha is the tint strength the tuning sets.
+M['tint']=mat('Cars/GlassTint',spec,[0.05,0.07,0.1,0.5],{'_Glossiness':0.95,'_Mode':3},colors={'_SpecColor':[0.35,0.35,0.38,1]})
+M['plate']=mat('Cars/Plate','Standard',[0.95,0.95,0.9,1],{'_Glossiness':0.35})
+M['plateRear']=mat('Cars/PlateRear','Standard',[0.98,0.82,0.2,1],{'_Glossiness':0.35})
+M['barRed']=mat('Cars/LightBarRed','Standard',[0.75,0.06,0.05,1],{'_Glossiness':0.9},[0.3,0.02,0.02,1])
+M['barBlue']=mat('Cars/LightBarBlue','Standard',[0.08,0.2,0.8,1],{'_Glossiness':0.9},[0.03,0.08,0.35,1])
+
+def write_paint_mask():
+    path='textures/cars/paint_mask.png'
+    full=os.path.join(REPO,'content',path)
+    os.makedirs(os.path.dirname(full),exist_ok=True)
+    with open(full,'wb') as f:
+        f.write(_png(4,4,lambda x,y:(255,255,255,0)))
+    res=R+PAINT_MASK+'.json'
+    os.makedirs(os.path.dirname(res),exist_ok=True)
+    with open(res,'w') as f:
+        json.dump({'asset':'Texture','fields':{'file':path,'filterMode':1,'wrapMode':0}},f,indent=1)
+        f.write('\n')
+
+def colour(rgb, lock=0, cost=0, material=None, **more):
+    """One selectable colour; lock 1 money, 2 an advert once, 3 hours after the first launch, 5 an advert for a while."""
+    o={'color':list(rgb)+[1],'lockType':lock,'cost':cost,'sprite':''}
+    if material: o['material']=material
+    o.update(more)
+    return o
+
+def body_colours(own):
+    # The car's own colour first (its default), then a shared palette with one of each lock kind.
+    return [colour(own),
+            colour([0.92,0.92,0.9]),
+            colour([0.15,0.16,0.18]),
+            colour([0.1,0.52,0.5]),
+            colour([0.95,0.7,0.12],1,800),
+            colour([0.95,0.42,0.3],2),
+            colour([0.42,0.24,0.62],3,lockHours=24),
+            colour([0.5,0.52,0.56],5,material=M['chrome'],unlockedMinutes=30),
+            colour([0.62,0.5,0.34],1,1500,material=M['pearl'])]
+WHEEL_COLOURS=[colour([0.72,0.74,0.78]),colour([0.08,0.08,0.09]),colour([0.85,0.66,0.25]),colour([0.9,0.9,0.9])]
+
+def panel(name,pos,size,m,euler=None,children=None,active=True,holder=True,layer=None):
+    """A box in material m; a paint slot of the car's painter unless holder is False."""
+    comps=[{'type':'MeshFilter'},shape('box',size=r3(size)),rend(m,shadows=True)]
+    if holder: comps.append({'type':'CustomizableChasisRenderer'})
+    o=node(name,pos,euler,comps,children,active)
+    if layer is not None: o['layer']=layer
+    return o
+
+def tuning_parts(c, paint):
+    """The spoilers and hoods the tuning swaps, under "Tuning"; each part's meshes dent with the body."""
+    L=c['L']; W=c['W']; h=L/2
+    top=c['trunk'] if c.get('kind')!='pickup' else c['belt']
+    rz=-h+0.22
+    lay=TUNING_LAYER
+    lip=panel('Lip',[0,top+0.04,rz],[W-0.34,0.06,0.22],paint,[-6,0,0],active=False,layer=lay)
+    posts=[panel('Post%s'%s,[x,-0.14,0.02],[0.06,0.26,0.1],M['trim'],holder=False,layer=lay) for s,x in (('L',-(W/2-0.38)),('R',W/2-0.38))]
+    wing=panel('Wing',[0,top+0.3,rz+0.02],[W-0.2,0.05,0.34],M['trim'],[-8,0,0],posts,active=False,holder=False,layer=lay)
+    # The hood panel lies on the bonnet's slope, from the windscreen's foot to the nose's top.
+    z0=c['ws']; z1=h-0.18; y0=c['belt']; y1=c['hood']
+    run=z1-z0; rise=y0-y1
+    pitch=math.degrees(math.atan2(rise,run))
+    hl=math.hypot(run,rise)
+    mid=[0,(y0+y1)/2+0.02,(z0+z1)/2]
+    hw=W-0.36
+    stock=panel('Stock',mid,[hw,0.03,hl],paint,[pitch,0,0],layer=lay)
+    scoop=panel('Scoop',[0,0.06,-0.05*hl],[0.5,0.1,0.42*hl],paint,[-6,0,0],layer=lay)
+    vents=[panel('Vent%d'%i,[x,0.02,0.12*hl],[0.2,0.02,0.3*hl],M['trim'],holder=False,layer=lay) for i,x in enumerate((-0.42,0.42))]
+    vented=panel('Vented',mid,[hw,0.03,hl],paint,[pitch,0,0],[scoop]+vents,active=False,layer=lay)
+    def grp(n,kids): o=node(n,children=kids); o['layer']=lay; return o
+    return grp('Tuning',[grp('Spoilers',[lip,wing]),grp('Hoods',[stock,vented])])
+
+def part_meshes(name, tuning):
+    """Paths of every mesh under the tuning parts."""
+    out=[]
+    def walk(o,path):
+        p=path+'/'+o['name']
+        if any(k['type']=='MeshFilter' for k in o.get('components',[])): out.append(p)
+        for ch in o.get('children',[]): walk(ch,p)
+    walk(tuning,'/'+name)
+    return out
+
+def holders(o, kind, path=''):
+    """Paths of the objects at and under o that carry a holder of this kind."""
+    p=path+'/'+o['name']
+    out=[p] if any(k['type']==kind for k in o.get('components',[])) else []
+    for ch in o.get('children',[]): out+=holders(ch,kind,p)
+    return out
+
+def plate(car_name, name, pos, rear, m):
+    # The plate's text goes on "Text", just off its outer face (the plate's own +z); a surface text
+    # shows to a camera looking along its own +z, so it is turned to face out of the plate.
+    text='/%s/%s/Text'%(car_name,name)
+    return node(name,pos,[0,180,0] if rear else None,
+                [shape('box',size=[0.52,0.12,0.02]),rend(m,shadows=False),
+                 {'type':'CarNumber','fields':{'numberBackground':'/%s/%s'%(car_name,name),'numberText':text}}],
+                [node('Text',[0,0,0.012],[0,180,0],
+                      [{'type':'SurfaceText','fields':{'size':[0.48,0.1],'color':[0.05,0.05,0.08,1],'fontSize':0.85}}])])
+
+def tuning(name, c, wheel_sets):
+    return {'type':'CarTuningController','fields':{
+        'saveInPrefs':True,'carStateId':c['id'],
+        'customizeWheels':True,'customWheels':[{'wheels':['/%s/Wheels/%s/Set%d'%(name,w,i) for w in ('FL','FR','RL','RR')]} for i in range(wheel_sets)],
+        'defaultWheel':0,
+        'customizeSpoiler':True,'customSpoilers':[{'spoiler':None},{'spoiler':'/%s/Tuning/Spoilers/Lip'%name},{'spoiler':'/%s/Tuning/Spoilers/Wing'%name}],
+        'defaultSpoiler':0,
+        'customizeHood':True,'customHoods':[{'hood':'/%s/Tuning/Hoods/Stock'%name},{'hood':'/%s/Tuning/Hoods/Vented'%name}],
+        'defaultHood':0,
+        'customizeTone':True,'toner':{'useClose':True,'material':M['tint']},'defaultTone':0.5,
+        'customizeClirrens':True,'frontClirrens':c['clearance'],'rearClirrens':c['clearance'],'defaultClirrens':0.5,
+        'customizeColor':True,'colors':body_colours(c['color'][:3]),'defaultColor':0,
+        'customizeWheelColor':True,'wheelsPainter':'/%s/Wheels'%name,'wheelColors':WHEEL_COLOURS,'defaultWheelColor':0,
+        'customizeNumber':True,'defaultNumber':c['plate'],
+        'customizeDecals':True,'decalTextureNames':['_DecalTex']}}
+
+def body_outline(c):
+    """The body's side outline (z, y), from the rear bottom round the arches to the nose and back over the top."""
+    L=c['L']; y0=c['y0']; r=c['r']; h=L/2
     a=r+0.07
     prof=[[-h, y0+0.06]]
-    prof+=arch(zr, r, a)
-    prof+=arch(zf, r, a)
-    prof+=[[h, y0+0.08],[h, c['nose']],[h-0.18, c['hood']],[c['ws'], c['belt']],[c['rw'], c['trunk']],[-h+0.08, c['trunk']],[-h, c['tail']]]
-    prof=[[round(p[0],3),round(p[1],3)] for p in prof]
+    prof+=arch(c['zr'], r, a)
+    prof+=arch(c['zf'], r, a)
+    prof+=[[h, y0+0.08],[h, c['nose']],[h-0.18, c['hood']],[c['ws'], c['belt']]]
+    if c.get('kind')=='pickup':
+        # The cab's back wall drops to the load bed's floor, which runs to the tail.
+        prof+=[[c['rw'], c['belt']],[c['rw'], c['bed']],[-h, c['bed']]]
+    else:
+        prof+=[[c['rw'], c['trunk']],[-h+0.08, c['trunk']],[-h, c['tail']]]
+    return [[round(p[0],3),round(p[1],3)] for p in prof]
+
+def load_bed(c, paint):
+    """The pickup's bed: two side walls and the tailgate, painted with the body."""
+    L=c['L']; W=c['W']; h=L/2
+    fl=c['bed']; top=c['belt']; hgt=top-fl; zc=(c['rw']-h)/2; ln=c['rw']+h
+    return node('Bed',children=[
+        panel('SideLeft',[-(W/2-0.05),fl+hgt/2,zc],[0.1,hgt,ln],paint),
+        panel('SideRight',[W/2-0.05,fl+hgt/2,zc],[0.1,hgt,ln],paint),
+        panel('Tailgate',[0,fl+hgt/2,-h+0.05],[W-0.2,hgt,0.1],paint),
+        panel('Floor',[0,fl+0.015,zc],[W-0.2,0.03,ln-0.1],M['trim'],holder=False)])
+
+def light_bar(c):
+    """A roof bar of red and blue lenses; the siren's beacon mounts on top of it."""
+    W=c['W']; y=c['roof']+0.02+c['barH']/2; z=(c['roofF']+c['roofR'])/2
+    bw=W-0.5
+    return node('LightBar',[0,y,z],children=[
+        node('Base',comps=[shape('box',size=r3([bw,c['barH'],0.26])),rend(M['trim'],shadows=True)]),
+        node('Red',[-bw/4,0.01,0],comps=[shape('box',size=r3([bw/2-0.04,c['barH']-0.02,0.28])),rend(M['barRed'],shadows=False)]),
+        node('Blue',[bw/4,0.01,0],comps=[shape('box',size=r3([bw/2-0.04,c['barH']-0.02,0.28])),rend(M['barBlue'],shadows=False)])])
+
+def wheel_sets(c):
+    r=c['r']; tw=c.get('tw',0.24)
+    # stock; wider with a bigger rim; a deep dish with a small recessed face
+    return [dict(radius=r,width=tw),
+            dict(radius=r,width=round(tw+0.05,3),rimRadius=round(r*0.74,3),rimWidth=round((tw+0.05)*0.9,3)),
+            dict(radius=r,width=tw,rimRadius=round(r*0.7,3),rimWidth=round(tw*0.5,3))]
+
+def car(name, c, garage):
+    L=c['L']; W=c['W']; y0=c['y0']; r=c['r']; zf=c['zf']; zr=c['zr']; wx=c['wx']
+    h=L/2
+    prof=body_outline(c)
     # the greenhouse, a little outside the body where it shows
-    gl=[[c['ws'], c['belt']-0.04],[c['roofF'], c['roof']],[c['roofR'], c['roof']],[c['rw'], c['trunk']-0.04]]
+    rear_y=c['belt'] if c.get('kind')=='pickup' else c['trunk']
+    gl=[[c['ws'], c['belt']-0.04],[c['roofF'], c['roof']],[c['roofR'], c['roof']],[c['rw'], rear_y-0.04]]
     rf=[[c['roofF']+0.02, c['roof']+0.02],[c['roofR']-0.02, c['roof']+0.02],[c['roofR']+0.03, c['roof']-0.05],[c['roofF']-0.03, c['roof']-0.05]]
     rf=[[round(p[0],3),round(p[1],3)] for p in rf]
     gl=[[round(p[0],3),round(p[1],3)] for p in gl]
-    paint=mat('Cars/'+name+'Paint',spec,c['color'],{'_Glossiness':0.78})
+    # Plain colours go to the mask colour; the main colour stays white so the mask colour is the paint.
+    paint=mat('Cars/'+name+'Paint',MASKED,[1,1,1,1],{'_Glossiness':0.78},colors={'_MaskColor':c['color']})
     wheels=[('FL',-wx,zf,True),('FR',wx,zf,True),('RL',-wx,zr,False),('RR',wx,zr,False)]
     conn_y=round(0.22+r,3)
+    sus=c.get('suspension',{})
     ws=[]
     for n,x,z,front in wheels:
-        ws.append({'connection':[x,conn_y,z],'radius':r,'restLength':0.3,'stiffness':30,'compressionDamping':2.3,
-                   'relaxationDamping':3.4,'maxTravel':0.2,'maxSuspensionForce':60000,'frictionSlip':1.1,'rollInfluence':0.1,
-                   'front':front,'steered':front,'driven':not front,'visual':'/%s/Wheels/%s'%(name,n)})
+        w={'connection':[x,conn_y,z],'radius':r,'restLength':0.3,'stiffness':30,'compressionDamping':2.3,
+           'relaxationDamping':3.4,'maxTravel':0.2,'maxSuspensionForce':60000,'frictionSlip':1.1,'rollInfluence':0.1,
+           'front':front,'steered':front,'driven':not front,'visual':'/%s/Wheels/%s'%(name,n)}
+        w.update(sus)
+        ws.append(w)
     top=c['roof']; bodyH=top-y0
-    comps=[locked, fuel_tank(),
-      {'type':'RigidBody','fields':{'mass':c['mass'],'angularDrag':0.05,'centerOfMass':[0,0.35,0.05],'maxAngularVelocity':6,'continuous':True,'interpolate':True}},
-      {'type':'BoxCollider','fields':{'center':[0,round(y0+bodyH/2,3),0],'size':[W,round(bodyH,3),L],'friction':0.4}},
-      {'type':'CarController','fields':{}},
-      car_lights(name),
-      {'type':'RaycastVehicle','fields':{'antiRollFront':12000,'antiRollRear':8000,'slidingGrip':0.85,'wheels':ws}}]
-    tw=c.get('tw',0.24)
+    sets=wheel_sets(c)
     wheelObjs=[]
     for n,x,z,front in wheels:
-        wheelObjs.append({'name':n,'position':[x,r,z],'children':[
-          {'name':'Tyre','components':[shape('wheel',radius=r,width=tw,segments=24),rend(M['tyre'],M['rim'])]}]})
+        kids=[]
+        for i,s in enumerate(sets):
+            kids.append(node('Set%d'%i,comps=[shape('wheel',segments=24,**s),rend(M['tyre'],M['rim']),
+                                             {'type':'CustomizableWheelRenderer','fields':{'materialIndex':1}}],active=i==0))
+        wheelObjs.append({'name':n,'position':[x,r,z],'children':kids})
     ly=c['lampY']; ty=c['tailLampY']; lx=W/2-0.22
     fz=round(h-0.01,3); bz=round(-h+0.01,3)
     lamps=[
@@ -248,38 +416,118 @@ def car(name, locked, c):
       box('Grille',[0,round(ly-0.12,3),fz],[W-0.7,0.14,0.04],M['trim']),
       box('BumperFront',[0,round(y0+0.1,3),round(h-0.02,3)],[W-0.06,0.14,0.08],M['trim']),
       box('BumperRear',[0,round(y0+0.11,3),round(-h+0.02,3)],[W-0.06,0.14,0.08],M['trim'])]
-    cab, dashboard = interior(name, c)
-    comps.append(dashboard)
-    eye,_=cabin(c)
-    obj={'name':name,'tag':'Player','layer':PLAYER_LAYER,'components':comps,'children':[
-      {'name':'Body','components':[shape('carBody',width=W,edgeRadius=c.get('edge',0.14),segments=3,profile=prof),rend(paint)]},
-      {'name':'Glass','components':[shape('carBody',width=round(W-0.16,3),edgeRadius=0.08,segments=2,profile=gl),rend(M['glass'])]},
-      {'name':'Roof','components':[shape('carBody',width=round(W-0.12,3),edgeRadius=0.03,segments=2,profile=rf),rend(paint)]},
-      {'name':'Trim','children':trim},
-      {'name':'Wheels','children':wheelObjs},
-      {'name':'Lamps','children':lamps},
-      cab,
-      driver(name, c)]+horn_and_siren(name, c)+[
-      {'name':'FpsCamera','position':r3(eye)},
-      {'name':'WheelCamera','position':[1.0,0.5,1.0]}]}
-    with open(R+'Cars/'+name+'.json','w') as out:
+    chassis={'type':'CustomizableChasisRenderer'}
+    parts=tuning_parts(c, paint)
+    body=[
+      {'name':'Body','components':[shape('carBody',width=W,edgeRadius=c.get('edge',0.14),segments=3,profile=prof),rend(paint),chassis]},
+      {'name':'Glass','components':[shape('carBody',width=round(W-0.16,3),edgeRadius=0.08,segments=2,profile=gl),rend(M['glass']),
+                                    {'type':'CustomizableToneRenderer'}]},
+      {'name':'Roof','components':[shape('carBody',width=round(W-0.12,3),edgeRadius=0.03,segments=2,profile=rf),rend(paint),chassis]},
+      {'name':'Trim','children':trim}]
+    if c.get('kind')=='pickup': body.append(load_bed(c, paint))
+    if c.get('barH'): body.append(light_bar(c))
+    body+=[{'name':'Wheels','components':[],'children':wheelObjs}, parts,
+           plate(name,'PlateFront',[0,round(y0+0.1,3),round(h+0.035,3)],False,M['plate']),
+           plate(name,'PlateRear',[0,round(y0+0.11,3),round(-h-0.035,3)],True,M['plateRear'])]
+    # Paths inside the prefab: the painter, the plates and the wheels name the objects they work.
+    paintObjs=['/'+name+p for o in body for p in holders(o,'CustomizableChasisRenderer')]
+    rims=['/'+name+p for o in body for p in holders(o,'CustomizableWheelRenderer')]
+    for o in body:
+        if o['name']=='Wheels': o['components']=[{'type':'CarPainter','fields':{'renderers':rims}}]
+    looks=[tuning(name,c,len(sets)),{'type':'CarPainter','fields':{'renderers':paintObjs}},
+           {'type':'DamageParts','fields':{'deformMeshesList':part_meshes(name,parts)}}]
+    if garage:
+        # The show car on the turntable: the looks and the tuning only, no physics, lamps or crew.
+        comps=[locked(name)]+looks
+        obj={'name':name,'layer':PLAYER_LAYER,'components':comps,'children':body}
+        out_name=name+'Garage'
+    else:
+        ctl=c.get('controller',{})
+        comps=[locked(name), fuel_tank(),
+          {'type':'RigidBody','fields':{'mass':c['mass'],'angularDrag':0.05,'centerOfMass':[0,0.35,0.05],'maxAngularVelocity':6,'continuous':True,'interpolate':True}},
+          {'type':'BoxCollider','fields':{'center':[0,round(y0+bodyH/2,3),0],'size':[W,round(bodyH,3),L],'friction':0.4}},
+          {'type':'CarController','fields':ctl},
+          car_lights(name),
+          {'type':'RaycastVehicle','fields':{'antiRollFront':c.get('antiRoll',(12000,8000))[0],'antiRollRear':c.get('antiRoll',(12000,8000))[1],
+                                             'slidingGrip':0.85,'wheels':ws}}]
+        cab, dashboard = interior(name, c)
+        comps.append(dashboard)
+        comps+=looks
+        eye,_=cabin(c)
+        obj={'name':name,'tag':'Player','layer':PLAYER_LAYER,'components':comps,'children':body+[
+          {'name':'Lamps','children':lamps},
+          cab,
+          driver(name, c)]+horn_and_siren(name, c)+[
+          {'name':'FpsCamera','position':r3(eye)},
+          {'name':'WheelCamera','position':[1.0,0.5,1.0]}]}
+        out_name=name
+    with open(R+'Cars/'+out_name+'.json','w') as out:
         json.dump({'objects':[obj]},out,indent=1)
         out.write('\n')
 
 # The garage's lock and price of each car (its place in the catalogue).
-LOCKS={'Comet':(False,0,0),'Breeze':(True,5000,1),'Ranger':(True,0,2)}
+LOCKS={'Comet':(False,0,0),'Breeze':(True,5000,1),'Ranger':(True,0,2),'Hauler':(False,0,3),'Vela':(True,0,4),'Warden':(True,0,5)}
 def locked(name):
     lock,price,index=LOCKS[name]
     return {'type':'CarLocked','fields':{'carLocked':lock,'carPrice':price,'carIndex':index}}
 cars={
  'Comet':dict(L=4.3,W=1.82,y0=0.3,r=0.34,zf=1.35,zr=-1.3,wx=0.8,nose=0.62,hood=0.82,ws=0.55,belt=0.92,roofF=-0.15,roofR=-0.6,rw=-1.75,roof=1.3,trunk=0.98,tail=0.9,
-              color=[0.78,0.08,0.06,1],mass=1250,lampY=0.66,tailLampY=0.82,edge=0.16),
- 'Breeze':dict(L=3.95,W=1.74,y0=0.3,r=0.33,zf=1.25,zr=-1.2,wx=0.76,nose=0.7,hood=0.88,ws=0.85,belt=0.98,roofF=0.25,roofR=-1.55,rw=-1.9,roof=1.5,trunk=1.05,tail=1.0,
-              color=[0.25,0.6,0.85,1],mass=1100,lampY=0.74,tailLampY=0.9,edge=0.18),
+              color=[0.78,0.08,0.06,1],mass=1250,lampY=0.66,tailLampY=0.82,edge=0.16,
+              id='comet',plate='CMT 101',clearance={'min':-0.04,'max':0.06}),
+ 'Breeze':dict(L=3.95,W=1.74,y0=0.3,r=0.33,zf=1.25,zr=-1.2,wx=0.76,nose=0.7,hood=0.88,ws=0.85,belt=0.98,roofF=0.25,roofR=-1.55,rw=-1.84,roof=1.5,trunk=1.05,tail=1.0,
+              color=[0.25,0.6,0.85,1],mass=1100,lampY=0.74,tailLampY=0.9,edge=0.18,
+              id='breeze',plate='BRZ 202',clearance={'min':-0.04,'max':0.06}),
  'Ranger':dict(L=4.55,W=1.9,y0=0.42,r=0.4,zf=1.45,zr=-1.4,wx=0.84,nose=0.98,hood=1.12,ws=0.9,belt=1.22,roofF=0.4,roofR=-1.95,rw=-2.2,roof=1.84,trunk=1.3,tail=1.28,
-              color=[0.3,0.38,0.2,1],mass=1700,lampY=0.95,tailLampY=1.08,edge=0.12,tw=0.28),
+              color=[0.3,0.38,0.2,1],mass=1700,lampY=0.95,tailLampY=1.08,edge=0.12,tw=0.28,
+              id='ranger',plate='RGR 303',clearance={'min':-0.05,'max':0.12}),
+ # A pickup: a tall cab and an open load bed; heavy, with stiff springs and a lazy, torquey engine.
+ 'Hauler':dict(kind='pickup',L=5.1,W=1.94,y0=0.44,r=0.41,zf=1.62,zr=-1.55,wx=0.85,nose=1.0,hood=1.16,ws=1.0,belt=1.24,roofF=0.52,roofR=-0.46,rw=-0.62,roof=1.88,
+              bed=0.9,color=[0.86,0.52,0.16,1],mass=1950,lampY=0.98,tailLampY=1.02,edge=0.12,tw=0.28,
+              id='hauler',plate='HLR 404',clearance={'min':-0.05,'max':0.14},
+              suspension={'stiffness':36,'maxSuspensionForce':80000,'compressionDamping':2.6,'relaxationDamping':3.8},
+              antiRoll=(14000,10000),
+              controller={'maxSpeed':165,'maxEngineRpm':5200,'upshiftRpm':4700,'downshiftRpm':2000,
+                          'torqueCurve':[[1000,260],[1800,320],[2800,340],[4000,310],[5200,250]],
+                          'gearRatios':[3.6,2.2,1.5,1.1,0.85],'brakeForce':14000,'airDrag':0.5}),
+ # A sports coupé: low, with a long nose; light and quick, on stiff short springs and grippy tyres.
+ 'Vela':dict(L=4.45,W=1.86,y0=0.26,r=0.33,zf=1.42,zr=-1.32,wx=0.82,nose=0.5,hood=0.68,ws=0.15,belt=0.84,roofF=-0.5,roofR=-0.98,rw=-1.85,roof=1.16,trunk=0.88,tail=0.82,
+              color=[0.12,0.28,0.62,1],mass=1180,lampY=0.56,tailLampY=0.72,edge=0.15,tw=0.26,
+              id='vela',plate='VELA 5',clearance={'min':-0.03,'max':0.04},
+              suspension={'stiffness':40,'restLength':0.26,'compressionDamping':2.6,'relaxationDamping':3.8,'frictionSlip':1.25},
+              antiRoll=(15000,11000),
+              controller={'maxSpeed':235,'maxEngineRpm':7600,'upshiftRpm':7000,'downshiftRpm':3200,
+                          'torqueCurve':[[1000,170],[2500,230],[4000,280],[5500,300],[6800,280],[7600,240]],
+                          'maxSteerAngle':33,'steerSpeed':200,'brakeForce':13000,'airDrag':0.3}),
+ # A police-style saloon with a roof light bar; a long, firm cruiser.
+ 'Warden':dict(L=4.75,W=1.86,y0=0.3,r=0.35,zf=1.52,zr=-1.42,wx=0.81,nose=0.64,hood=0.84,ws=0.62,belt=0.94,roofF=-0.08,roofR=-0.92,rw=-1.92,roof=1.36,trunk=1.0,tail=0.92,
+              barH=0.12,color=[0.1,0.13,0.28,1],mass=1480,lampY=0.67,tailLampY=0.83,edge=0.14,tw=0.25,
+              id='warden',plate='WRD 606',clearance={'min':-0.04,'max':0.07},
+              suspension={'stiffness':33},antiRoll=(13000,9000),
+              controller={'maxSpeed':210,'torqueCurve':[[1000,190],[2000,235],[3500,265],[5000,260],[6000,235],[6800,200]],
+                          'brakeForce':12500}),
 }
+
+# The catalogue, in the garage's order: availability and unlock timer of each car (lock 0 free,
+# 1 money, 2 an achievement, 4 an advert; with the timer flag the car also opens unlockHours after
+# the first launch) and the power figure the garage shows.
+CATALOGUE=[('Comet',0,False,0,0,110),('Breeze',1,True,24,5000,150),('Ranger',4,True,72,0,210),
+           ('Hauler',0,False,0,0,190),('Vela',4,True,48,0,260),('Warden',2,True,120,0,200)]
+def catalogue():
+    entries=[]
+    for name,lock,timer,hours,cost,power in CATALOGUE:
+        cid=cars[name]['id']
+        entries.append({'name':name,'icon':'Icons/'+name,'localizedId':'car_'+cid,'id':cid,
+                        'unlockByTimeIgnoreLockType':timer,'unlockHours':hours,
+                        'gameModel':'prefab:Cars/'+name,'garageModel':'prefab:Cars/'+name+'Garage',
+                        'lockType':lock,'cost':cost,'achievement':'','enginePower':power})
+    with open(R+'Content/Content.json','w') as out:
+        json.dump({'asset':'ContentSettings','fields':{'cars':entries}},out,indent=1)
+        out.write('\n')
+
 if __name__=='__main__':
+    write_paint_mask()
     for n,c in cars.items():
-        car(n, locked(n), c)
+        car(n, c, False)
+        car(n, c, True)
+    catalogue()
     print('cars written under', R+'Cars')

@@ -10,8 +10,9 @@ SCENES = os.path.join(REPO, 'content', 'scenes')
 # Layers the worlds use (bit n of a layer mask stands for layer n).
 LAYER_DEFAULT = 0
 LAYER_PLAYER = 8    # the player's car root and its colliders
-LAYER_TRAFFIC = 9   # decorative traffic cars
+LAYER_TUNING = 9    # a car's swappable tuning parts (spoilers, hoods)
 LAYER_ROAD = 10     # drivable road surfaces and junction plates
+LAYER_TRAFFIC = 12  # decorative traffic cars (11 holds the small details)
 
 
 def mask(*layers):
