@@ -18,6 +18,7 @@ import country  # noqa: E402  the road layouts of levels 2 and 3
 from environment import TOWN, dress_level  # noqa: E402  water, screens, figures and view distances
 from races import add_races  # noqa: E402  checkpoint races: gates, entry points, their HUD and owner
 import missions  # noqa: E402  the missions placed in each level
+import country_missions  # noqa: E402  the missions and races of levels 2 and 3
 
 PLAYER_MASK = mask(LAYER_PLAYER)
 
@@ -813,7 +814,10 @@ def main():
         starts = [(x, 0, z, h) for x, z, h in layout['starts']]
         spots = {'ground': 0.12, 'water': '/LevelWorld/%s/Water' % layout['water']['name'], 'camera': '/WorldCamera',
                  'distances': TOWN['distances']}
-        write_level(name, dress_level(world[:2] + main_roots + [start_points(starts)] + world[2:], spots) + ads)
+        # The level's missions and races (country_missions.py), placed as level 1's are.
+        races = add_races(main_roots, country_missions.races(name))
+        roots = dress_level(world[:2] + main_roots + [start_points(starts)] + world[2:] + races, spots) + ads
+        write_level(name, missions.place_missions(roots, country_missions.missions(name)))
     print('levels written')
 
 
