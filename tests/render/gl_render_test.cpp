@@ -385,5 +385,26 @@ TEST_F(GlRender, MeshChangesReachTheScreenAfterMarkChanged) {
   EXPECT_EQ(Screen()->GetPixel32(160, 90).r, 0);
 }
 
+// A texture drawn for the first time is uploaded through unit 0; when that happens for a later
+// sampler of a draw (a colour mask chosen in the garage), the main texture bound there before
+// must still be the one the surface samples.
+TEST_F(GlRender, ATextureFirstSeenByALaterSamplerLeavesTheMainTextureBound) {
+  rt().Single<eng::RenderSettings>().ambientLight = Color::White();
+  MakeCamera("Camera", {0, 0, -3}).clearFlags = eng::CameraClear::SolidColor;
+  eng::Texture green(2, 2), mask(2, 2);
+  green.Fill({0, 255, 0, 255});
+  mask.Fill({0, 0, 0, 0});  // weighs no channel colour in
+  eng::Material& m = MakeMaterial("ColorMask/Standard", Color::White());
+  m.SetMainTexture(&green);
+  Box("Box", {0, 0, 0}, &m);
+  Frame();
+  m.SetTexture("_MaskTex", &mask);
+  Frame();
+  const auto shot = Screen();
+  const eng::Color32 centre = shot->GetPixel32(kWidth / 2, kHeight / 2);
+  EXPECT_GT(centre.g, 100) << int(centre.r) << " " << int(centre.g) << " " << int(centre.b);
+  EXPECT_LT(centre.r, 60);
+}
+
 }  // namespace
 }  // namespace rendertest

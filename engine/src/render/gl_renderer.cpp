@@ -222,6 +222,7 @@ private:
   GLuint Compile(GLenum stage, const std::string& source, const char* program, std::string& error);
   GpuMesh* PrepareMesh(const Mesh* mesh);
   GLuint TextureId(const Texture* t, DefaultTex fallback);
+  std::vector<GLuint> samplerIds_;  // the textures of the draw being set up, by sampler
   /// The picture a UI image names by resource path, loaded once; null when the path gives none.
   const Texture* UiSprite(const std::string& path);
   GLuint CubeId(const Cubemap* c);
@@ -1091,20 +1092,26 @@ void GlRenderer::BindMaterial(GpuProgram& p, const Material& m) {
   }
   if (p.mainTexST >= 0)
     gl_.Uniform4f(p.mainTexST, m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x, m.mainTextureOffset.y);
-  for (const GpuProgram::Sampler& s : p.samplers) {
+  // Every texture is resolved (and uploaded, which uses unit 0) before any is bound: an upload
+  // for a later sampler would otherwise replace what an earlier one bound to unit 0 this draw.
+  samplerIds_.resize(p.samplers.size());
+  for (size_t i = 0; i < p.samplers.size(); ++i) {
+    const GpuProgram::Sampler& s = p.samplers[i];
     if (s.type == GL_SAMPLER_CUBE) {
       const Ref<Cubemap>* c = m.cubes.Find(s.property);
       if ((!c || !*c) && s.alias >= 0) c = m.cubes.Find(s.alias);
       const GLuint id = c ? CubeId(c->get()) : 0;
-      BindTexture(s.unit, GL_TEXTURE_CUBE_MAP, id ? id : blackCube_);
+      samplerIds_[i] = id ? id : blackCube_;
       if (id) features |= s.feature;
       continue;
     }
     const Ref<Texture>* t = m.textures.Find(s.property);
     const Texture* tex = t ? t->get() : nullptr;
-    BindTexture(s.unit, GL_TEXTURE_2D, TextureId(tex, s.fallback));
+    samplerIds_[i] = TextureId(tex, s.fallback);
     if (tex) features |= s.feature;
   }
+  for (size_t i = 0; i < p.samplers.size(); ++i)
+    BindTexture(p.samplers[i].unit, p.samplers[i].type == GL_SAMPLER_CUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, samplerIds_[i]);
   static const int mode = ShaderPropertyId("_Mode");
   const float* md = m.floats.Find(mode);
   if (md && *md >= 0.5f && *md < 1.5f) features |= kFeatureCutout;
