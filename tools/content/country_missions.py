@@ -86,7 +86,7 @@ def coast_missions():
     """Level 3's missions: a delivery over the dune jog to the coast road and one from the south side
     round to the west side, the escort along the beach road, and the intruder on the loop."""
     freights = [('FreightDunes', (-100, 35, 0), (120, 35, 180)), ('FreightSouth', (60, -80, 270), (-100, -30, 0))]
-    escort_start, escort_end = (111, COAST_LANE, 270), (-8, 0, 270)
+    escort_start, escort_end = (111, COAST_LANE, 270), (-2, 0, 270)
     chase_start = (-30, 80, 90)
     lane = coast_intruder_lane()
     car = (lane[0][0], lane[0][1], mission_kit.heading_of(lane[0], lane[1]))
