@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FlowFixture.h"
+#include "support/level_play.h"
 #include "engine/physics.h"
 #include "flow/GameController3.h"
 #include "missions/RaceSession.h"
@@ -13,39 +14,16 @@
 
 namespace {
 
-class RaceScenario : public flowtest::GameFixture {
+class RaceScenario : public testsupport::LevelPlayFixture {
 protected:
   void EnterLevel1AsRace() {
     SceneTransaction::Instance().Put(SceneTransaction::GAME_TYPE_TAG, GameType::RACE);
-    Run("scene load Level1");
-    Run("step 2");
-    Run("click /Canvas/SelectControls/Box/BtnOk");
-    Run("step 1");
-    session = host.World().FindFirst<GameController3>();
+    EnterLevel("Level1");
     races = host.World().FindFirst<RaceSession>();
-    ASSERT_NE(session, nullptr);
     ASSERT_NE(races, nullptr);
-    ASSERT_NE(session->GetPlayerCar(), nullptr);
   }
-  /// The car set down standing in the live gate, facing through it, until the gate is taken.
-  bool TakeLiveGate() {
-    Checkpoints* layout = races->Layout();
-    eng::SceneObject* gate = layout ? layout->LiveGate() : nullptr;
-    if (!gate) return false;
-    eng::SceneObject& car = *session->GetPlayerCar();
-    for (int i = 0; i < 30 && gate->ActiveSelf(); ++i) {
-      if (eng::RigidBody* body = car.Get<eng::RigidBody>()) {
-        body->SetVelocity({});
-        body->SetAngularVelocity({});
-      }
-      car.SetPosition(gate->Position() + eng::Vec3{0, 0.3f, 0});
-      car.SetRotation(gate->Rotation());
-      host.Step(1);
-    }
-    return !gate->ActiveSelf();
-  }
+  bool TakeLiveGate() { return LevelPlayFixture::TakeLiveGate(*races); }
 
-  GameController3* session = nullptr;
   RaceSession* races = nullptr;
 };
 
