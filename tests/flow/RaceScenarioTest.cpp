@@ -9,11 +9,12 @@
 #include "flow/GameController3.h"
 #include "missions/RaceSession.h"
 #include "vehicle/AIDriver.h"
+#include "support/level_play.h"
 #include "world/MinimapMarker.h"
 
 namespace {
 
-class RaceScenario : public flowtest::GameFixture {
+class RaceScenario : public testsupport::LevelPlay {
 protected:
   void EnterLevel1AsRace() {
     SceneTransaction::Instance().Put(SceneTransaction::GAME_TYPE_TAG, GameType::RACE);
@@ -27,25 +28,8 @@ protected:
     ASSERT_NE(races, nullptr);
     ASSERT_NE(session->GetPlayerCar(), nullptr);
   }
-  /// The car set down standing in the live gate, facing through it, until the gate is taken.
-  bool TakeLiveGate() {
-    Checkpoints* layout = races->Layout();
-    eng::SceneObject* gate = layout ? layout->LiveGate() : nullptr;
-    if (!gate) return false;
-    eng::SceneObject& car = *session->GetPlayerCar();
-    for (int i = 0; i < 30 && gate->ActiveSelf(); ++i) {
-      if (eng::RigidBody* body = car.Get<eng::RigidBody>()) {
-        body->SetVelocity({});
-        body->SetAngularVelocity({});
-      }
-      car.SetPosition(gate->Position() + eng::Vec3{0, 0.3f, 0});
-      car.SetRotation(gate->Rotation());
-      host.Step(1);
-    }
-    return !gate->ActiveSelf();
-  }
+  bool TakeLiveGate() { return LevelPlay::TakeLiveGate(races->Layout()); }
 
-  GameController3* session = nullptr;
   RaceSession* races = nullptr;
 };
 

@@ -14,7 +14,7 @@
 #include "missions/FreightMissionController.h"
 #include "missions/StopIntruderMission.h"
 #include "missions/TupleMissionController.h"
-#include "support/game_fixture.h"
+#include "support/level_play.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Gasoline.h"
@@ -24,55 +24,9 @@ namespace {
 using eng::SceneObject;
 using eng::Vec3;
 
-class Level1Missions : public testsupport::GameFixture {
+class Level1Missions : public testsupport::LevelPlay {
 protected:
-  void EnterLevel1() {
-    host.Store().SetFloat("gasoline", 40);
-    Run("scene load Level1");
-    Run("step 2");
-    Run("click /Canvas/SelectControls/Box/BtnOk");
-    Run("step 1");
-    session = host.World().FindFirst<GameController3>();
-    ASSERT_NE(session, nullptr);
-    ASSERT_NE(session->GetPlayerCar(), nullptr);
-  }
-  SceneObject& Car() { return *session->GetPlayerCar(); }
-  SceneObject* Find(const std::string& path) { return host.World().FindByPath(path); }
-  bool Shown(const std::string& path) {
-    SceneObject* o = Find(path);
-    return o && o->ActiveInHierarchy();
-  }
-  /// Puts the car down at (x, z) facing `heading`, at rest, and lets the physics see it.
-  void Place(float x, float z, float heading) {
-    Car().SetPosition({x, 0.6f, z});
-    Car().SetEuler({0, heading, 0});
-    if (auto* body = Car().Get<eng::RigidBody>()) {
-      body->SetVelocity({});
-      body->SetAngularVelocity({});
-    }
-    host.Step(2);
-  }
-  /// The computer driver takes the player's car along `points` (x, z) and stops at the last.
-  void DriveAlong(const std::vector<eng::Vec2>& points) {
-    SceneObject& route = host.World().CreateObject("TestRoute");
-    for (size_t i = 0; i < points.size(); ++i)
-      host.World().CreateObject("P" + std::to_string(i), &route).SetPosition({points[i].x, 0.02f, points[i].y});
-    AIDriver& ai = Car().Add<AIDriver>();
-    ai.waypointsContainer = &route;
-    ai.loop = false;
-    ai.waypointPassRadius = 8;
-    ai.maxSpeed = 60;
-  }
-  template <class F>
-  bool RunUntil(F done, double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-      if (done()) return true;
-      host.Step(1);
-    }
-    return done();
-  }
-
-  GameController3* session = nullptr;
+  void EnterLevel1() { EnterLevel("Level1"); }
 };
 
 TEST_F(Level1Missions, ADeliveryInTimeFillsTheTank) {
@@ -147,14 +101,7 @@ TEST_F(Level1Missions, KeepingBehindTheMotorcadeToItsStopSucceeds) {
   Place(55, 2, 270);
   ASSERT_TRUE(RunUntil([&] { return escort->isStarted; }, 2));
   // The player's car held on the place behind the motorcade, as a driver keeping station would.
-  SceneObject& place = *Find("/Missions/Escort/Car1/Position");
-  auto* body = Car().Get<eng::RigidBody>();
-  const bool done = RunUntil([&] {
-    Car().SetPosition(place.Position() + Vec3{0, 0.6f, 0});
-    Car().SetRotation(place.Rotation());
-    body->SetVelocity({});
-    return !escort->isStarted;
-  }, 60);
+  const bool done = HoldOn(*Find("/Missions/Escort/Car1/Position"), [&] { return !escort->isStarted; }, 60);
   ASSERT_TRUE(done) << "the motorcade's rear car stands at " << Find("/Missions/Escort/Car1")->Position().x << ", "
                     << Find("/Missions/Escort/Car1")->Position().z;
   EXPECT_TRUE(Shown("/Canvas/EscortSuccess"));
