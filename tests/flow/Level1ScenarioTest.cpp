@@ -14,6 +14,7 @@
 #include "flow/GameController3.h"
 #include "vehicle/CarController.h"
 #include "vehicle/Gasoline.h"
+#include "support/level_play.h"
 #include "support/test_support.h"
 
 namespace {
@@ -21,31 +22,17 @@ namespace {
 using eng::Json;
 using testsupport::PrintTo;
 
-class Level1Scenario : public flowtest::GameFixture {
+class Level1Scenario : public testsupport::LevelPlayFixture {
 protected:
   /// The level as the player finds it: loaded, the control dialog confirmed.
   void EnterLevel1() {
-    Run("scene load Level1");
-    Run("step 2");
-    Run("click /Canvas/SelectControls/Box/BtnOk");
-    Run("step 1");
-    session = host.World().FindFirst<GameController3>();
-    ASSERT_NE(session, nullptr);
+    EnterLevel("Level1");
     ASSERT_NE(session->carController(), nullptr);
   }
   Gasoline& Tank() { return *session->GetPlayerCar()->Get<Gasoline>(); }
   CarController& Car() { return *session->carController(); }
   bool EngineOn() { return Car().EngineRunning() || Car().EngineStarting(); }
   float Stored() { return host.Store().GetFloat("gasoline", -1); }
-  /// Runs frames until `done` holds; false after `seconds` of game time.
-  template <class F>
-  bool RunUntil(F done, double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-      if (done()) return true;
-      host.Step(1);
-    }
-    return done();
-  }
   /// Closes an interstitial a level's start may have put up, as a player would once it allows.
   void DismissAnyAdvert() {
     if (!host.World().FindByPath("/AdvertOverlay")) return;
@@ -53,8 +40,6 @@ protected:
     if (host.World().FindByPath("/AdvertOverlay/Close")) Run("click /AdvertOverlay/Close");
     Run("step 2");
   }
-
-  GameController3* session = nullptr;
 };
 
 TEST_F(Level1Scenario, EveryWayIntoTheLevelHasTheAdsManagerAndItsVideos) {

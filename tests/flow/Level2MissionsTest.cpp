@@ -20,12 +20,19 @@ namespace {
 using eng::SceneObject;
 using eng::Vec3;
 
-class Level2Missions : public testsupport::LevelPlay {
+class Level2Missions : public testsupport::LevelPlayFixture {
 protected:
   /// Level 2 in free ride, or as the level selection's "Race" starts it.
   void EnterLevel2(GameType type = GameType::FREE_RIDE) {
     SceneTransaction::Instance().Put(SceneTransaction::GAME_TYPE_TAG, type);
+    host.Store().SetFloat("gasoline", 40);
     EnterLevel("Level2");
+  }
+  /// Whether a road surface lies under the point (x, z of `p`), within 1 m of the ground.
+  bool OnRoad(eng::Vec3 p) {
+    constexpr uint32_t kRoads = 1u << 10;
+    eng::PhysicsWorld* physics = eng::PhysicsWorld::Of(host.World());
+    return physics && physics->Raycast({p.x, 0.5f, p.z}, {0, -1, 0}, 1.5f, kRoads).has_value();
   }
 };
 
@@ -97,9 +104,9 @@ TEST_F(Level2Missions, TheMotorcadeDrivesItsRouteToTheDestination) {
   // computer drivers take the motorcade over the junction to its stop in the destination.
   EnterLevel2();
   auto* escort = Find("/Missions/Escort")->Get<TupleMissionController>();
-  Place(2, -27, 0);
+  Place(2, 6, 0);
   ASSERT_TRUE(RunUntil([&] { return escort->isStarted; }, 2));
-  const bool done = HoldOn(*Find("/Missions/Escort/Car1/Position"), [&] { return !escort->isStarted; }, 90);
+  const bool done = KeepBehindMotorcade(*escort, *Find("/Missions/Escort/Car1/Position"), 90);
   ASSERT_TRUE(done) << "the motorcade's rear car stands at " << Find("/Missions/Escort/Car1")->Position().x << ", "
                     << Find("/Missions/Escort/Car1")->Position().z;
   EXPECT_TRUE(Shown("/Canvas/EscortSuccess")) << Find("/Canvas/EscortFail/Message")->Get<eng::ui::Text>()->text;
@@ -118,7 +125,7 @@ TEST_F(Level2Missions, TheRaceGameTypeRunsTheRidgeLoopToItsResultAndKeepsTheTime
   Run("wait 2");
   const auto gates = static_cast<int>(races->Layout()->checkpoints.size());
   for (int lap = 0; lap < race->laps; ++lap)
-    for (int k = 0; k < gates; ++k) ASSERT_TRUE(TakeLiveGate(races->Layout())) << "lap " << lap + 1 << ", gate " << k;
+    for (int k = 0; k < gates; ++k) ASSERT_TRUE(TakeLiveGate(*races)) << "lap " << lap + 1 << ", gate " << k;
   Run("step 2");
   EXPECT_EQ(races->state, RaceSession::State::Finished);
   EXPECT_TRUE(Shown("/Canvas/RaceResult"));

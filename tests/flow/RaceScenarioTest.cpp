@@ -5,30 +5,24 @@
 #include <string>
 
 #include "FlowFixture.h"
+#include "support/level_play.h"
 #include "engine/physics.h"
 #include "flow/GameController3.h"
 #include "missions/RaceSession.h"
 #include "vehicle/AIDriver.h"
-#include "support/level_play.h"
 #include "world/MinimapMarker.h"
 
 namespace {
 
-class RaceScenario : public testsupport::LevelPlay {
+class RaceScenario : public testsupport::LevelPlayFixture {
 protected:
   void EnterLevel1AsRace() {
     SceneTransaction::Instance().Put(SceneTransaction::GAME_TYPE_TAG, GameType::RACE);
-    Run("scene load Level1");
-    Run("step 2");
-    Run("click /Canvas/SelectControls/Box/BtnOk");
-    Run("step 1");
-    session = host.World().FindFirst<GameController3>();
+    EnterLevel("Level1");
     races = host.World().FindFirst<RaceSession>();
-    ASSERT_NE(session, nullptr);
     ASSERT_NE(races, nullptr);
-    ASSERT_NE(session->GetPlayerCar(), nullptr);
   }
-  bool TakeLiveGate() { return LevelPlay::TakeLiveGate(races->Layout()); }
+  bool TakeLiveGate() { return LevelPlayFixture::TakeLiveGate(*races); }
 
   RaceSession* races = nullptr;
 };

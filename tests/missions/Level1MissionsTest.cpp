@@ -24,9 +24,12 @@ namespace {
 using eng::SceneObject;
 using eng::Vec3;
 
-class Level1Missions : public testsupport::LevelPlay {
+class Level1Missions : public testsupport::LevelPlayFixture {
 protected:
-  void EnterLevel1() { EnterLevel("Level1"); }
+  void EnterLevel1() {
+    host.Store().SetFloat("gasoline", 40);
+    EnterLevel("Level1");
+  }
 };
 
 TEST_F(Level1Missions, ADeliveryInTimeFillsTheTank) {
@@ -101,7 +104,7 @@ TEST_F(Level1Missions, KeepingBehindTheMotorcadeToItsStopSucceeds) {
   Place(55, 2, 270);
   ASSERT_TRUE(RunUntil([&] { return escort->isStarted; }, 2));
   // The player's car held on the place behind the motorcade, as a driver keeping station would.
-  const bool done = HoldOn(*Find("/Missions/Escort/Car1/Position"), [&] { return !escort->isStarted; }, 60);
+  const bool done = KeepBehindMotorcade(*escort, *Find("/Missions/Escort/Car1/Position"), 60);
   ASSERT_TRUE(done) << "the motorcade's rear car stands at " << Find("/Missions/Escort/Car1")->Position().x << ", "
                     << Find("/Missions/Escort/Car1")->Position().z;
   EXPECT_TRUE(Shown("/Canvas/EscortSuccess"));

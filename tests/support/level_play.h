@@ -1,6 +1,6 @@
-// A driving level played headless as a player would: entered past the controls dialog, the car put
-// down or handed to the computer driver, a race's gates taken one by one. Shared by the levels'
-// mission and race scenarios so each level's test says only where things are.
+// Playing a driving level headless as a player would: enter it, set the car down, let the computer
+// driver take it along a route, take a race's gates, run until something happens. For test
+// programs that link the app and the game's flow, missions and vehicles.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,19 +12,19 @@
 #include "engine/runtime.h"
 #include "flow/GameController3.h"
 #include "missions/Checkpoints.h"
+#include "missions/RaceSession.h"
+#include "missions/TupleMissionController.h"
 #include "support/game_fixture.h"
 #include "vehicle/AIDriver.h"
 
 namespace testsupport {
 
-class LevelPlay : public GameFixture {
+class LevelPlayFixture : public GameFixture {
 protected:
-  static constexpr uint32_t kRoadLayer = 1u << 10;
-
-  /// Loads `level` with 40 l in the tank and closes the controls dialog; `session` is its owner.
-  void EnterLevel(const std::string& level) {
-    host.Store().SetFloat("gasoline", 40);
-    Run("scene load " + level);
+  /// Loads the level `scene`, closes the controls dialog and finds the session and its car; a
+  /// failure is reported by gtest (check HasFatalFailure in a caller that goes on).
+  void EnterLevel(const std::string& scene) {
+    Run("scene load " + scene);
     Run("step 2");
     Run("click /Canvas/SelectControls/Box/BtnOk");
     Run("step 1");
@@ -38,12 +38,7 @@ protected:
     eng::SceneObject* o = Find(path);
     return o && o->ActiveInHierarchy();
   }
-  /// Whether a road surface lies under the point (x, z of `p`), within 1 m of the ground.
-  bool OnRoad(eng::Vec3 p) {
-    eng::PhysicsWorld* physics = eng::PhysicsWorld::Of(host.World());
-    return physics && physics->Raycast({p.x, 0.5f, p.z}, {0, -1, 0}, 1.5f, kRoadLayer).has_value();
-  }
-  /// Puts the car down at (x, z) facing `heading` (degrees), at rest, and lets the physics see it.
+  /// Puts the car down at (x, z) (world metres) facing `heading` (degrees), at rest, and lets the physics see it.
   void Place(float x, float z, float heading) {
     Car().SetPosition({x, 0.6f, z});
     Car().SetEuler({0, heading, 0});
@@ -64,7 +59,7 @@ protected:
     ai.waypointPassRadius = 8;
     ai.maxSpeed = 60;
   }
-  /// Steps frames until `done` holds or `seconds` of game time pass; whether it held.
+  /// Steps 60 frames a second until `done` holds or `seconds` have passed; whether it held.
   template <class F>
   bool RunUntil(F done, double seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
@@ -73,21 +68,22 @@ protected:
     }
     return done();
   }
-  /// Holds the car on `place` (at rest, turned as it is), as a driver keeping station behind a
-  /// motorcade would, until `done` holds; false after `seconds` of game time.
-  template <class F>
-  bool HoldOn(const eng::SceneObject& place, F done, double seconds) {
-    eng::RigidBody* body = Car().Get<eng::RigidBody>();
+  /// Holds the player's car on the place behind the motorcade (`place`, the rear car's "Position")
+  /// each frame, as a driver keeping station would, until the escort ends; whether it ended within
+  /// `seconds`.
+  bool KeepBehindMotorcade(const TupleMissionController& escort, eng::SceneObject& place, double seconds) {
+    auto* body = Car().Get<eng::RigidBody>();
     return RunUntil([&] {
       Car().SetPosition(place.Position() + eng::Vec3{0, 0.6f, 0});
       Car().SetRotation(place.Rotation());
       if (body) body->SetVelocity({});
-      return done();
+      return !escort.isStarted;
     }, seconds);
   }
-  /// The car set down standing in the layout's live gate, facing through it, until the gate is
-  /// taken; false when there is no live gate or it is not taken within 30 frames.
-  bool TakeLiveGate(const Checkpoints* layout) {
+  /// The car set down standing in the running race's live gate, facing through it, until the gate
+  /// is taken; false when there is no live gate or it was not taken in 30 frames.
+  bool TakeLiveGate(RaceSession& races) {
+    Checkpoints* layout = races.Layout();
     eng::SceneObject* gate = layout ? layout->LiveGate() : nullptr;
     if (!gate) return false;
     for (int i = 0; i < 30 && gate->ActiveSelf(); ++i) {

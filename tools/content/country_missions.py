@@ -1,9 +1,11 @@
 # The missions and races of levels 2 (the hills) and 3 (the coast), placed on their road layouts.
 # Not run by itself: make_levels.py asks missions(name) and races(name) for each country level.
+import importlib
 import math
+import sys
 
 import country
-import missions as placing  # (missions() below is this file's own entry point)
+import missions as mission_kit  # this file's missions() takes the module's name
 
 
 # ---- Level 2, the hills ----------------------------------------------------------------------------
@@ -21,26 +23,28 @@ def hills_missions():
     """Level 2's missions: what missions.freight / escort / intruder_chase return."""
     placed = hills_placements()
     hills_check(placed)
-    return [placing.freight('FreightNorth', *placed['FreightNorth']),
-            placing.freight('FreightLake', *placed['FreightLake']),
-            placing.escort('Escort', *placed['Escort']),
-            placing.intruder_chase('Intruder', *placed['Intruder'])]
+    return [mission_kit.freight('FreightNorth', *placed['FreightNorth']),
+            mission_kit.freight('FreightLake', *placed['FreightLake']),
+            mission_kit.escort('Escort', *placed['Escort']),
+            mission_kit.intruder_chase('Intruder', *placed['Intruder'])]
 
 
 def hills_placements():
     """The missions' arguments by name, in level 2's world metres (see country.HILLS)."""
     outer = country.Laid(*country.HILLS['loops'][0], closed=True).lane(HILLS_LANE, reverse=True)
-    intruder_car = (outer[0][0], outer[0][1], placing.heading_of(outer[0], outer[1]))
-    # The motorcade: north up the valley road in its northbound lane, over the ridge road's junction,
-    # to a stop short of start point 2. It keeps off the loop, whose traffic would run into it.
+    intruder_car = (outer[0][0], outer[0][1], mission_kit.heading_of(outer[0], outer[1]))
+    # The motorcade: north up the valley road's northbound lane from just past the ridge road's
+    # junction to a stop short of the loop, leaving start point 2 beside it in the other lane. It
+    # keeps off the loop, whose traffic would run into it, and stands far enough up the road that a
+    # car from start point 0 gets going before it reaches it.
     lane = HILLS_LANE
-    route = [(lane, 4), (lane, 14), (lane, 24), (lane, 34)]
+    route = [(lane, 37), (lane, 47), (lane, 57), (lane, 64)]
     return {
         # north side eastbound, round the north-east corner to the east side
         'FreightNorth': ((-42, 70, 90), (80, 28, 180)),
         # the lake spur west, the east side south, the dog-leg, the south side west
         'FreightLake': ((94, 10, 270), (-28, -90, 270)),
-        'Escort': ((lane, -27, 0), [(lane, -10, 0), (lane, -18, 0)], route, (0, 24, 0)),
+        'Escort': ((lane, 6, 0), [(lane, 23, 0), (lane, 15, 0)], route, (0, 54, 0), (12, 22)),
         # the chase starts half round the north-west corner; the intruder waits at the south-west one
         'Intruder': ((-71.213, 61.213, 45), intruder_car, outer),
     }
