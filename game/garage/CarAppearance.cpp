@@ -1,6 +1,8 @@
 // Repaintable slots, the car painter's shader rule, colour changers and the damage hand-over.
 #include "garage/CarAppearance.h"
 
+#include <algorithm>
+
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
 
@@ -48,6 +50,8 @@ void CarPainter::SetColor(const CarTuningController::ColorState& c) {
   for (const auto& holder : renderers)
     if (RendererHolder* h = holder.get())
       if (eng::Material* m = h->material()) {
+        const bool kept = std::any_of(ownPaint_.begin(), ownPaint_.end(), [&](const OwnPaint& o) { return o.slot.get() == m; });
+        if (!kept) ownPaint_.push_back({m, m->Copy()});
         // The slot takes the look's shader along with its values.
         m->shader = look->shader;
         m->CopyPropertiesFromMaterial(*look);
@@ -57,7 +61,15 @@ void CarPainter::SetColor(const CarTuningController::ColorState& c) {
 void CarPainter::SetColor(eng::Color color) {
   for (const auto& holder : renderers)
     if (RendererHolder* h = holder.get())
-      if (eng::Material* m = h->material()) SetMaterialColor(*m, color);
+      if (eng::Material* m = h->material()) {
+        auto own = std::find_if(ownPaint_.begin(), ownPaint_.end(), [&](const OwnPaint& o) { return o.slot.get() == m; });
+        if (own != ownPaint_.end()) {
+          m->shader = own->paint->shader;
+          m->CopyPropertiesFromMaterial(*own->paint);
+          ownPaint_.erase(own);
+        }
+        SetMaterialColor(*m, color);
+      }
 }
 
 void CarPainter::Describe(eng::TypeBuilder<CarPainter>& t) { t.Field("renderers", &CarPainter::renderers); }

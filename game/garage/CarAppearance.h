@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -66,14 +67,23 @@ public:
   std::vector<eng::Ref<RendererHolder>> renderers;
 
   /// With a material: that material takes the colour by its shader's rule and every slot becomes
-  /// a copy of its properties; without: SetColor(c.color).
+  /// a copy of its properties (the slot's own paint is kept aside); without: SetColor(c.color).
   void SetColor(const CarTuningController::ColorState& c);
-  /// Puts the colour on every slot by its shader's rule.
+  /// Puts the colour on every slot by its shader's rule; a slot that shows a colour's look gets its
+  /// own paint back first, so a plain colour after chrome is paint again, not chrome in that colour.
   void SetColor(eng::Color color);
   /// The shader rule: "_MaskColor" for the masked shaders, the four channel colours for the
   /// colour-mask shaders, else the main colour. Exact shader names only.
   static void SetMaterialColor(eng::Material& m, eng::Color c);
   static void Describe(eng::TypeBuilder<CarPainter>& t);
+
+private:
+  /// The paint a slot had before a look replaced it, by the slot's material.
+  struct OwnPaint {
+    eng::Ref<eng::Material> slot;
+    std::unique_ptr<eng::Material> paint;
+  };
+  std::vector<OwnPaint> ownPaint_;
 };
 
 /// Four-channel colour of its own object's material, for cars that are not tuned.

@@ -316,8 +316,9 @@ void CarTuningController::SetCarColor(int32_t index) {
     if (CarPainter* p = painter.get()) p->SetColor(entry.customTuningColor ? entry.tuningColor : entry.color);
   if (CarPainter* own = OwnPainter()) {
     own->SetColor(entry);
-    // A colour with a look of its own replaces the slots' values, decal slots included.
-    if (entry.material) ApplyDecalState();
+    // A colour's look, and the paint coming back after one, replace the slots' values, decal
+    // slots included.
+    ApplyDecalState();
   } else
     eng::log::Info(Who() + " : " + Who() + " : Cannot find CarPainter!");
 }

@@ -59,6 +59,15 @@ TEST_F(TuningTest, AColourWithALookMakesEverySlotACopyOfIt) {
     // The decals stay on the new look.
     EXPECT_EQ(m.GetTexture("_DecalTex"), car.decalState.textures[0].get()) << part;
   }
+  // A plain colour after the look is the car's paint again, in that colour, decals and all.
+  car.SetCarColor(1);
+  for (const char* part : {"Body", "Roof"}) {
+    eng::Material& m = SlotMaterial(car, part);
+    EXPECT_EQ(m.shader, "Zev/MaskedStandart(Specular setup)") << part;
+    EXPECT_EQ(m.GetColor("_MaskColor"), (eng::Color{0, 1, 0, 1})) << part;
+    EXPECT_FALSE(m.HasProperty("_RedColor")) << part;
+    EXPECT_EQ(m.GetTexture("_DecalTex"), car.decalState.textures[0].get()) << part;
+  }
 }
 
 TEST_F(TuningTest, WheelColoursNeedAPainterAndAColourInTheList) {

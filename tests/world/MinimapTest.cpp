@@ -211,16 +211,19 @@ TEST_F(MinimapLevel, MarkersOfATornDownSceneLeaveTheList) {
   ASSERT_NO_FATAL_FAILURE(Open("Level1"));
   ASSERT_GE(World().Single<MinimapMarkers>().All().size(), 4u);
   ASSERT_NO_FATAL_FAILURE(Open("Level2"));
-  // Only the hills' own two stations are left: none of the town's.
+  // Only the hills' own two stations, four mission starts and two race entries are left: none of the town's.
   const auto& markers = World().Single<MinimapMarkers>().All();
-  EXPECT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers.size(), 8u);
   for (const auto& m : markers) {
     ASSERT_NE(m.get(), nullptr);
-    EXPECT_EQ(m->Owner().Path().rfind("/LevelWorld/GasStations/", 0), 0u) << m->Owner().Path();
+    const std::string path = m->Owner().Path();
+    EXPECT_TRUE(path.rfind("/LevelWorld/GasStations/", 0) == 0 || path.rfind("/Missions/", 0) == 0 ||
+                path.rfind("/Races/Entries/", 0) == 0)
+        << path;
     EXPECT_NE(m->Owner().Name(), "GasStationTown");
     EXPECT_NE(m->Owner().Name(), "GasStationEast");
   }
-  EXPECT_EQ(map->DotCount(), 2u);
+  EXPECT_EQ(map->DotCount(), 8u);
 }
 
 }  // namespace
