@@ -212,6 +212,8 @@ M['chrome']=mat('Cars/Chrome','ColorMask/Standard (Specular setup)',[1,1,1,1],{'
 M['pearl']=mat('Cars/Pearl','ColorMask/Standard (Specular setup)',[1,1,1,1],{'_Glossiness':0.86},
                colors={'_SpecColor':[0.5,0.46,0.4,1]},textures={'_MaskTex':PAINT_MASK})
 # The glass tint: its colour's alpha is the tint strength the tuning sets.
+# A faint pane under the tint, so glass tinted to nothing still reads as glass.
+M['glassShell']=mat('Cars/GlassShell',spec,[0.55,0.62,0.7,0.22],{'_Glossiness':0.95,'_Mode':3})
 M['tint']=mat('Cars/GlassTint',spec,[0.05,0.07,0.1,0.5],{'_Glossiness':0.95,'_Mode':3},colors={'_SpecColor':[0.35,0.35,0.38,1]})
 M['plate']=mat('Cars/Plate','Standard',[0.95,0.95,0.9,1],{'_Glossiness':0.35})
 M['plateRear']=mat('Cars/PlateRear','Standard',[0.98,0.82,0.2,1],{'_Glossiness':0.35})
@@ -297,6 +299,11 @@ def holders(o, kind, path=''):
     out=[p] if any(k['type']==kind for k in o.get('components',[])) else []
     for ch in o.get('children',[]): out+=holders(ch,kind,p)
     return out
+
+def shrunk(outline, k):
+    """The outline scaled by k about its centre, a little inside the original."""
+    cz=sum(p[0] for p in outline)/len(outline); cy=sum(p[1] for p in outline)/len(outline)
+    return [[round(cz+(z-cz)*k,3),round(cy+(y-cy)*k,3)] for z,y in outline]
 
 def plate(car_name, name, pos, rear, m):
     # The plate's text goes on "Text", just off its outer face (the plate's own +z); a surface text
@@ -422,6 +429,8 @@ def car(name, c, garage):
       {'name':'Body','components':[shape('carBody',width=W,edgeRadius=c.get('edge',0.14),segments=3,profile=prof),rend(paint),chassis]},
       {'name':'Glass','components':[shape('carBody',width=round(W-0.16,3),edgeRadius=0.08,segments=2,profile=gl),rend(M['glass']),
                                     {'type':'CustomizableToneRenderer'}]},
+      {'name':'GlassShell','components':[shape('carBody',width=round(W-0.2,3),edgeRadius=0.08,segments=2,profile=shrunk(gl,0.97)),
+                                         rend(M['glassShell'],shadows=False)]},
       {'name':'Roof','components':[shape('carBody',width=round(W-0.12,3),edgeRadius=0.03,segments=2,profile=rf),rend(paint),chassis]},
       {'name':'Trim','children':trim}]
     if c.get('kind')=='pickup': body.append(load_bed(c, paint))
