@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "engine/input.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/ui.h"
+#include "support/test_support.h"
 #include "ui/GestureDetector.h"
 
 namespace {
@@ -120,3 +124,78 @@ TEST(GestureDetector, WithoutAZoomListenerTwoFingersMove) {
 }
 
 }  // namespace
+
+// ---- in a scene: the overlay's place on a scaled canvas ---------------------------------------
+
+class GestureScene : public ::testing::Test {
+protected:
+  GestureScene() {
+    eng::log::SetEcho(false);
+    eng::InstallUi(rt);
+    input().BeginFrame();
+  }
+  ~GestureScene() override { eng::log::SetEcho(true); }
+  eng::Input& input() { return rt.Single<eng::Input>(); }
+  void Step(bool held, eng::Vec2 at) {
+    input().SetMousePosition(at);
+    input().SetMouseButton(eng::MouseButton::Left, held);
+    rt.Frame(1.0 / 60.0);
+    input().BeginFrame();
+  }
+  /// A detector on an object under `parent` (none: the scene root), its overlay `overlay`.
+  Zev::GestureDetector& Detector(eng::SceneObject* parent, eng::ui::RectBox* overlay) {
+    eng::SceneObject& o = rt.CreateObject("Gestures", parent);
+    o.SetActive(false);
+    auto& d = o.Add<Zev::GestureDetector>();
+    d.touchOverlay = overlay;
+    o.SetActive(true);
+    return d;
+  }
+
+  eng::LogCapture log;
+  eng::Runtime rt{eng::RuntimeConfig{testsupport::GameContentDir()}};
+};
+
+TEST_F(GestureScene, TheOverlayIsWhereTheCanvasPutsItOnScreen) {
+  eng::SceneObject& canvas = rt.CreateObject("Canvas");
+  auto& c = canvas.Add<eng::ui::Canvas>();
+  c.scaleWithScreen = false;
+  c.scaleFactor = 2;  // canvas units are two pixels
+  auto& box = rt.CreateObject("Overlay", &canvas).Add<eng::ui::RectBox>();
+  box.anchorMin = box.anchorMax = box.pivot = {0, 0};
+  box.anchoredPosition = {10, 10};
+  box.sizeDelta = {100, 50};  // on screen: 20..220 across, 20..120 up
+  Zev::GestureDetector& d = Detector(&canvas, &box);
+  EXPECT_EQ(Zev::GestureDetector::Instance(), &d);
+  std::vector<eng::Vec2> moves, swipes;
+  eng::SubscriptionSet held;
+  held += d.onMove.Connect([&](eng::Vec2 v) { moves.push_back(v); });
+  held += d.onSwipe.Connect([&](eng::Vec2 v) { swipes.push_back(v); });
+  Step(false, {0, 0});  // the first layout
+  Step(true, {200, 100});  // outside the box's canvas units, inside its pixels
+  Step(true, {210, 104});
+  Step(false, {212, 104});
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_FLOAT_EQ(moves[1].x, 10);
+  EXPECT_FLOAT_EQ(moves[1].y, 4);
+  ASSERT_EQ(swipes.size(), 1u);
+  EXPECT_FLOAT_EQ(swipes[0].x, 2);
+  Step(true, {250, 100});  // right of the box
+  Step(false, {250, 100});
+  EXPECT_EQ(moves.size(), 2u);
+  EXPECT_EQ(swipes.size(), 1u);
+  d.Owner().SetActive(false);
+  EXPECT_EQ(Zev::GestureDetector::Instance(), nullptr);
+}
+
+TEST_F(GestureScene, AnOverlayWithoutACanvasAboveSaysSoAndTheWholeScreenReacts) {
+  auto& box = rt.CreateObject("Overlay").Add<eng::ui::RectBox>();
+  Zev::GestureDetector& d = Detector(nullptr, &box);
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Info,
+                           "GestureDetector have to be a child of Canvas for access to extended touch functionality."));
+  int moves = 0;
+  eng::Subscription s = d.onMove.Connect([&](eng::Vec2) { ++moves; });
+  Step(true, {900, 600});
+  Step(true, {910, 600});
+  EXPECT_EQ(moves, 2);
+}
