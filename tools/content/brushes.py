@@ -128,12 +128,21 @@ def _heart():
     return union(lobes, polygon([(-0.75, 0.16), (0.75, 0.16), (0.0, -0.82)]))
 
 
+def _tongue(x0, y0, r, length, bend):
+    """A flame's tongue: a round foot of radius r at (x0, y0) narrowing to a point `length` above,
+    its tip leaning `bend` to the side."""
+    right, left = [], []
+    for i in range(21):
+        h = i / 20.0
+        xc, w = x0 + bend * h * h, r * (1.0 - h) ** 1.4
+        right.append((xc + w, y0 + h * length))
+        left.append((xc - w, y0 + h * length))
+    return union(polygon(right + left[-2::-1]), circle(x0, y0, r))  # the tip once
+
+
 def _flame():
-    # An outline from the round base up the right side through three tongues and down the left.
-    pts = [(0.46 * math.cos(math.radians(a)), -0.38 + 0.46 * math.sin(math.radians(a))) for a in range(180, 361, 15)]
-    pts += [(0.52, 0.0), (0.58, 0.45), (0.3, 0.2), (0.22, 0.88), (0.0, 0.36), (-0.2, 0.62),
-            (-0.3, 0.14), (-0.56, 0.5), (-0.5, -0.02)]
-    return polygon(pts)
+    return union(_tongue(0.0, -0.4, 0.45, 1.3, 0.15), _tongue(-0.26, -0.22, 0.26, 0.9, -0.3),
+                 _tongue(0.28, -0.26, 0.25, 0.78, 0.32))
 
 
 def _stripes():
@@ -269,8 +278,23 @@ def render(shape, size=SIZE):
     return _png(size, size, lambda x, y: (255, 255, 255, alpha[y][x]))
 
 
+def free_counts():
+    """Each category's number of free brushes (its first locked index), refusing a table in which a
+    collected brush comes before a free one: the catalogue can only say "free below an index"."""
+    counts = {}
+    for category, name, free in BRUSHES:
+        if category not in dict(CATEGORIES):
+            raise ValueError("brush %s: unknown category %s" % (name, category))
+        taken = counts.setdefault(category, [0, 0])
+        if free and taken[1]:
+            raise ValueError("brush %s: a free brush after a collected one in %s" % (name, category))
+        taken[0 if free else 1] += 1
+    return {category: free for category, (free, _locked) in counts.items()}
+
+
 def write_brushes(content=CONTENT):
     """Writes every brush picture and its Texture resource."""
+    free_counts()
     for category, name, _free in BRUSHES:
         png = os.path.join(content, picture_file(category, name))
         os.makedirs(os.path.dirname(png), exist_ok=True)
