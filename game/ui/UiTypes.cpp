@@ -3,6 +3,7 @@
 
 #include "engine/reflect_codec.h"
 #include "ui/Faders.h"
+#include "ui/GestureDetector.h"
 #include "ui/Messages.h"
 #include "ui/NativeShare.h"
 #include "ui/TranslatingPanel.h"
@@ -25,4 +26,5 @@ void RegisterUiTypes() {
   eng::RegisterType<ObjectEvents>();
   eng::RegisterType<NativeShare>();
   eng::RegisterType<ScreenshotKey>();
+  eng::RegisterType<Zev::GestureDetector>();
 }
