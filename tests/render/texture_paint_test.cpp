@@ -5,7 +5,7 @@
 #include "engine/material.h"
 #include "engine/texture.h"
 
-#include "render_fixture.h"
+#include "gl_fixture.h"
 
 namespace rendertest {
 namespace {
@@ -278,6 +278,34 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ZeroSize", kLayer, false, false, 0, false, "DecalPainter: stamp on /Box refused: decal size 0"},
         RefusalCase{"IndicesPastTheVertices", kLayer, false, false, 1, true, ""}),
     CaseName());
+
+class DecalPaintOnGl : public GlRenderTest {};
+
+// The tuning reads paint back from the GPU when there is one, so a layer painted on the CPU must
+// reach its GPU copy once it is shown.
+TEST_F(DecalPaintOnGl, ALayerPaintedOnTheCpuIsWhatTheGpuShowsAndReadsBack) {
+  eng::Material unlit("Unlit/Texture");
+  eng::MeshRenderer& box = Box("Box", {0, 0, 3}, &unlit);
+  TiledBox(box.Owner().Get<eng::MeshFilter>()->OwnMesh(), {1, 1, 1});
+  MakeCamera("Camera", {0, 0, 0});
+  eng::Texture decal(8, 8);
+  decal.Fill({255, 255, 255, 255});
+  DecalPainter painter(kLayer);
+  painter.SetColor({0, 1, 0, 1});
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, 0}, Quat::Identity(), &decal));
+  auto* layer = dynamic_cast<eng::RenderTexture*>(box.Material()->MainTexture());
+  ASSERT_NE(layer, nullptr);
+  Frame();
+  eng::Texture back;
+  ASSERT_TRUE(Gl().ReadBack(*layer, back));
+  EXPECT_EQ(back.Pixels(), layer->Pixels());
+  // Painted again, the next frame shows the new picture.
+  painter.SetColor({0, 0, 1, 1});
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, 0}, Quat::Identity(), &decal));
+  Frame();
+  ASSERT_TRUE(Gl().ReadBack(*layer, back));
+  EXPECT_EQ(back.Pixels(), layer->Pixels());
+}
 
 TEST(DecalPainterSize, LayerSizesAreCappedBeforeAnythingIsAllocated) {
   EXPECT_EQ(DecalPainter(1 << 30).LayerSize(), eng::kMaxPaintLayerSize);
