@@ -149,6 +149,10 @@ struct GpuTarget {
 struct GpuRenderTexture {
   Ref<RenderTexture> ref;
   GpuTarget target;
+  // The CPU picture last put into `target` (a render texture painted on the CPU, as the decal
+  // painter's layers are), so it is uploaded once per Apply, not every frame.
+  uint64_t uploadedVersion = 0;
+  GLuint uploadedColor = 0;
 };
 
 /// Glyphs of both faces at the sizes in use, packed in rows into one 8-bit texture.
@@ -801,6 +805,19 @@ GpuTarget* GlRenderer::PrepareRenderTexture(const RenderTexture& rt) {
     g.ref = const_cast<RenderTexture*>(&rt);
   }
   if (!EnsureTarget(g.target, rt.width, rt.height, rt.depthBuffer)) return nullptr;
+  // A render texture whose CPU pixels were filled and applied (version past its first) shows
+  // them; one only drawn by cameras has no CPU picture and is left alone.
+  const std::vector<uint8_t>& px = rt.Pixels();
+  if (rt.Version() > 1 && (g.uploadedVersion != rt.Version() || g.uploadedColor != g.target.color) &&
+      px.size() == static_cast<size_t>(g.target.width) * static_cast<size_t>(g.target.height) * 4) {
+    g.uploadedVersion = rt.Version();
+    g.uploadedColor = g.target.color;
+    gl_.ActiveTexture(GL_TEXTURE0);
+    boundTex_[0] = g.target.color;
+    gl_.BindTexture(GL_TEXTURE_2D, g.target.color);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, g.target.width, g.target.height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  }
   return &g.target;
 }
 

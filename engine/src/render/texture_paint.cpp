@@ -1,0 +1,318 @@
+// The CPU decal painter: depth map from the spot, then each triangle rasterised in texture space,
+// its texels projected back into the spot to find the picture's texel.
+#include "engine/texture_paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/log.h"
+#include "engine/material.h"
+#include "engine/mesh.h"
+#include "engine/render_components.h"
+#include "engine/scene_object.h"
+#include "engine/texture.h"
+
+namespace eng {
+
+struct DecalPainter::Layer {
+  Ref<Material> material;
+  const Material* key = nullptr;  // compared by address only, never read through
+  std::string property;
+  std::unique_ptr<RenderTexture> texture;
+  std::vector<uint8_t> unpainted;
+};
+
+namespace {
+
+// Surfaces nearer than this behind the nearest one the spot sees still take paint (metres): it
+// covers the depth map's cell size on slanted panels without reaching through a car body.
+constexpr float kDepthBias = 0.02f;
+
+// Where a world point lands in the decal: (u, v) 0..1 across the picture, z metres ahead.
+struct SpotFrame {
+  Vec3 position;
+  Quat inverse;
+  float cosA = 1, sinA = 0;
+  float size = 1;  // signed: negative mirrors u
+  Vec3 Project(Vec3 world) const {
+    Vec3 l = inverse * (world - position);
+    const float x = l.x * cosA + l.y * sinA;
+    const float y = -l.x * sinA + l.y * cosA;
+    return {x / size + 0.5f, y / std::fabs(size) + 0.5f, l.z};
+  }
+};
+
+struct WorldMesh {
+  MeshRenderer* renderer;
+  const Mesh* mesh;
+  std::vector<Vec3> world;  // positions placed in the world
+};
+
+float Edge(float ax, float ay, float bx, float by, float px, float py) {
+  return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+// Calls visit(x, y, w0, w1, w2) for each pixel centre of an n × n grid inside the triangle whose
+// corners are given in pixels, with the centre's barycentric weights. Degenerate triangles visit
+// nothing.
+template <class Visit>
+void Rasterise(float ax, float ay, float bx, float by, float cx, float cy, int n, Visit&& visit) {
+  const float area = Edge(ax, ay, bx, by, cx, cy);
+  if (std::fabs(area) < 1e-12f) return;
+  const int x0 = std::max(0, static_cast<int>(std::floor(std::min({ax, bx, cx}))));
+  const int x1 = std::min(n - 1, static_cast<int>(std::ceil(std::max({ax, bx, cx}))));
+  const int y0 = std::max(0, static_cast<int>(std::floor(std::min({ay, by, cy}))));
+  const int y1 = std::min(n - 1, static_cast<int>(std::ceil(std::max({ay, by, cy}))));
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+      const float w0 = Edge(bx, by, cx, cy, px, py) / area;
+      const float w1 = Edge(cx, cy, ax, ay, px, py) / area;
+      const float w2 = 1 - w0 - w1;
+      if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+      visit(x, y, w0, w1, w2);
+    }
+}
+
+// The nearest depth the spot sees in each cell of its footprint (infinity where it sees nothing).
+class DepthMap {
+public:
+  explicit DepthMap(int n) : n_(n), depth_(static_cast<size_t>(n) * static_cast<size_t>(n), kInf) {}
+  void Add(Vec3 a, Vec3 b, Vec3 c) {
+    const float s = static_cast<float>(n_);
+    const float ax = a.x * s, ay = a.y * s, bx = b.x * s, by = b.y * s, cx = c.x * s, cy = c.y * s;
+    Rasterise(ax, ay, bx, by, cx, cy, n_, [&](int x, int y, float w0, float w1, float w2) {
+      const float z = w0 * a.z + w1 * b.z + w2 * c.z;
+      if (z < kPaintNear) return;
+      float& d = depth_[static_cast<size_t>(y) * static_cast<size_t>(n_) + static_cast<size_t>(x)];
+      d = std::min(d, z);
+    });
+  }
+  bool Sees(Vec3 p) const {
+    const int x = std::clamp(static_cast<int>(p.x * static_cast<float>(n_)), 0, n_ - 1);
+    const int y = std::clamp(static_cast<int>(p.y * static_cast<float>(n_)), 0, n_ - 1);
+    return p.z <= depth_[static_cast<size_t>(y) * static_cast<size_t>(n_) + static_cast<size_t>(x)] + kDepthBias;
+  }
+
+private:
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+  int n_;
+  std::vector<float> depth_;
+};
+
+bool OutsideFootprint(Vec3 a, Vec3 b, Vec3 c) {
+  return (a.x < 0 && b.x < 0 && c.x < 0) || (a.x > 1 && b.x > 1 && c.x > 1) || (a.y < 0 && b.y < 0 && c.y < 0) ||
+         (a.y > 1 && b.y > 1 && c.y > 1) || (a.z < kPaintNear && b.z < kPaintNear && c.z < kPaintNear) ||
+         (a.z > kPaintFar && b.z > kPaintFar && c.z > kPaintFar);
+}
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// The unpainted picture at `size` pixels square: `source` resampled, or transparent black.
+std::vector<uint8_t> UnpaintedPicture(const Texture* source, int size) {
+  const size_t n = static_cast<size_t>(size) * static_cast<size_t>(size);
+  std::vector<uint8_t> px(n * 4, 0);
+  if (!source || source->Width() <= 0 || source->Height() <= 0) return px;
+  if (source->Width() == size && source->Height() == size && source->Pixels().size() >= px.size()) {
+    std::copy_n(source->Pixels().begin(), px.size(), px.begin());
+    return px;
+  }
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const Color c = source->Sample((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
+                                     (static_cast<float>(y) + 0.5f) / static_cast<float>(size));
+      uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4];
+      p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = ToByte(c.a);
+    }
+  return px;
+}
+
+}  // namespace
+
+DecalPainter::DecalPainter(int layerSize) : layerSize_(std::clamp(layerSize, 0, kMaxPaintLayerSize)) {}
+DecalPainter::~DecalPainter() = default;
+
+const DecalOptions& DecalPainter::SetTextureProperty(std::string_view name) {
+  options_.textureProperty = std::string(name);
+  return options_;
+}
+const DecalOptions& DecalPainter::SetSize(float metres) {
+  options_.size = std::isfinite(metres) ? metres : 0.0f;
+  return options_;
+}
+const DecalOptions& DecalPainter::SetColor(Color color) {
+  options_.color = color;
+  return options_;
+}
+const DecalOptions& DecalPainter::SetAngle(float degrees) {
+  options_.angleDegrees = std::isfinite(degrees) ? degrees : 0.0f;
+  return options_;
+}
+const DecalOptions& DecalPainter::SetAlpha(float strength) {
+  options_.alpha = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 0.0f;
+  return options_;
+}
+
+bool DecalPainter::Stamp(SceneObject& target, Vec3 spotPosition, Quat spotRotation, const Texture* decal) {
+  const bool painted = Paint(target, spotPosition, spotRotation, decal, false);
+  options_ = DecalOptions{};
+  return painted;
+}
+
+bool DecalPainter::Erase(SceneObject& target, Vec3 spotPosition, Quat spotRotation, const Texture* decal) {
+  return Paint(target, spotPosition, spotRotation, decal, true);
+}
+
+RenderTexture* DecalPainter::LayerOf(const Material& material, std::string_view property) const {
+  for (const auto& l : layers_)
+    if (l->key == &material && l->material && l->property == property) return l->texture.get();
+  return nullptr;
+}
+
+const std::vector<uint8_t>* DecalPainter::UnpaintedOf(const Material& material, std::string_view property) const {
+  for (const auto& l : layers_)
+    if (l->key == &material && l->material && l->property == property) return &l->unpainted;
+  return nullptr;
+}
+
+DecalPainter::Layer* DecalPainter::LayerFor(Material& material, const std::string& property) {
+  // Layers of materials that are gone go first, so a new material at a reused address starts clean.
+  std::erase_if(layers_, [](const std::unique_ptr<Layer>& l) { return !l->material; });
+  for (auto& l : layers_)
+    if (l->key == &material && l->property == property) {
+      // Someone put another picture into the property since: paint on top of the layer again.
+      if (material.GetTexture(property) != l->texture.get()) material.SetTexture(property, l->texture.get());
+      return l.get();
+    }
+  auto l = std::make_unique<Layer>();
+  l->material = &material;
+  l->key = &material;
+  l->property = property;
+  l->unpainted = UnpaintedPicture(material.GetTexture(property), layerSize_);
+  l->texture = std::make_unique<RenderTexture>(layerSize_, layerSize_);
+  l->texture->depthBuffer = false;
+  l->texture->Resize(layerSize_, layerSize_);
+  l->texture->MutablePixels() = l->unpainted;
+  l->texture->Apply();
+  material.SetTexture(property, l->texture.get());
+  layers_.push_back(std::move(l));
+  return layers_.back().get();
+}
+
+bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotation, const Texture* decal, bool erase) {
+  const char* what = erase ? "erase" : "stamp";
+  if (!decal || decal->Width() <= 0 || decal->Height() <= 0) {
+    log::Warning(std::string("DecalPainter: ") + what + " on " + target.Path() + " without a decal picture");
+    return false;
+  }
+  if (layerSize_ <= 0) {
+    log::Warning(std::string("DecalPainter: ") + what + " on " + target.Path() + " refused: paint layer size 0");
+    return false;
+  }
+  if (options_.size == 0) {
+    log::Warning(std::string("DecalPainter: ") + what + " on " + target.Path() + " refused: decal size 0");
+    return false;
+  }
+
+  SpotFrame spot;
+  spot.position = spotPosition;
+  spot.inverse = spotRotation.Normalized().Inverse();
+  const float rad = options_.angleDegrees * 3.14159265358979f / 180.0f;
+  spot.cosA = std::cos(rad);
+  spot.sinA = std::sin(rad);
+  spot.size = options_.size;
+  const Vec3 forward = spotRotation.Normalized() * Vec3::Forward();
+
+  // Every surface under the target hides what lies behind it, painted or not.
+  std::vector<WorldMesh> meshes;
+  DepthMap depth(kPaintDepthMapSize);
+  for (MeshRenderer* r : target.FindAllInChildren<MeshRenderer>()) {
+    if (!r->Enabled()) continue;
+    const MeshFilter* f = r->Owner().Get<MeshFilter>();
+    const Mesh* mesh = f ? f->mesh.get() : nullptr;
+    if (!mesh || mesh->positions.empty()) continue;
+    WorldMesh wm{r, mesh, {}};
+    wm.world.reserve(mesh->positions.size());
+    for (Vec3 p : mesh->positions) wm.world.push_back(r->Owner().TransformPoint(p));
+    const size_t nv = wm.world.size();
+    for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
+      const uint32_t a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
+      if (a >= nv || b >= nv || c >= nv) continue;
+      const Vec3 pa = spot.Project(wm.world[a]), pb = spot.Project(wm.world[b]), pc = spot.Project(wm.world[c]);
+      if (!OutsideFootprint(pa, pb, pc)) depth.Add(pa, pb, pc);
+    }
+    meshes.push_back(std::move(wm));
+  }
+
+  const std::string property = options_.textureProperty;
+  const int n = layerSize_;
+  const float fn = static_cast<float>(n);
+  std::vector<uint8_t> done;  // texels of the current layer already written by this call
+  bool any = false;
+  for (WorldMesh& wm : meshes) {
+    const Mesh& mesh = *wm.mesh;
+    if (mesh.uvs.size() != mesh.positions.size()) {
+      log::Warning(std::string("DecalPainter: ") + what + " skips " + wm.renderer->Owner().Path() +
+                   ": its mesh has no texture coordinates");
+      continue;
+    }
+    std::vector<Material*> materials = wm.renderer->Materials();
+    const size_t slots = mesh.SubMeshCount();
+    for (size_t s = 0; s < slots && s < materials.size(); ++s) {
+      if (!materials[s]) continue;
+      Layer* layer = LayerFor(*materials[s], property);
+      any = true;
+      uint8_t* px = layer->texture->MutablePixels().data();
+      const uint8_t* base = layer->unpainted.data();
+      done.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
+      bool changed = false;
+      const uint32_t start = mesh.subMeshes.empty() ? 0 : mesh.subMeshes[s].indexStart;
+      const uint32_t count = mesh.subMeshes.empty() ? static_cast<uint32_t>(mesh.indices.size()) : mesh.subMeshes[s].indexCount;
+      const size_t end = std::min(mesh.indices.size(), static_cast<size_t>(start) + count);
+      const size_t nv = wm.world.size();
+      for (size_t i = start; i + 3 <= end; i += 3) {
+        const uint32_t ia = mesh.indices[i], ib = mesh.indices[i + 1], ic = mesh.indices[i + 2];
+        if (ia >= nv || ib >= nv || ic >= nv) continue;
+        const Vec3 wa = wm.world[ia], wb = wm.world[ib], wc = wm.world[ic];
+        // Only surfaces turned towards the spot take paint.
+        if ((wb - wa).Cross(wc - wa).Dot(forward) >= 0) continue;
+        const Vec3 pa = spot.Project(wa), pb = spot.Project(wb), pc = spot.Project(wc);
+        if (OutsideFootprint(pa, pb, pc)) continue;
+        const float ax = mesh.uvs[ia].x * fn, ay = mesh.uvs[ia].y * fn;
+        const float bx = mesh.uvs[ib].x * fn, by = mesh.uvs[ib].y * fn;
+        const float cx = mesh.uvs[ic].x * fn, cy = mesh.uvs[ic].y * fn;
+        Rasterise(ax, ay, bx, by, cx, cy, n, [&](int x, int y, float w0, float w1, float w2) {
+          const size_t t = static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x);
+          if (done[t]) return;
+          const Vec3 p = pa * w0 + pb * w1 + pc * w2;
+          if (p.x < 0 || p.x > 1 || p.y < 0 || p.y > 1 || p.z < kPaintNear || p.z > kPaintFar) return;
+          if (!depth.Sees(p)) return;
+          done[t] = 1;
+          const Color d = decal->Sample(p.x, p.y);
+          const float k = std::clamp(d.a * options_.color.a * options_.alpha, 0.0f, 1.0f);
+          if (k <= 0) return;
+          uint8_t* o = px + t * 4;
+          if (erase) {
+            const uint8_t* b = base + t * 4;
+            for (int ch = 0; ch < 4; ++ch)
+              o[ch] = ToByte((static_cast<float>(o[ch]) + (static_cast<float>(b[ch]) - static_cast<float>(o[ch])) * k) / 255.0f);
+          } else {
+            const float src[3] = {d.r * options_.color.r, d.g * options_.color.g, d.b * options_.color.b};
+            for (int ch = 0; ch < 3; ++ch)
+              o[ch] = ToByte(src[ch] * k + static_cast<float>(o[ch]) / 255.0f * (1 - k));
+            o[3] = ToByte(k + static_cast<float>(o[3]) / 255.0f * (1 - k));
+          }
+          changed = true;
+        });
+      }
+      if (changed) layer->texture->Apply();
+    }
+  }
+  if (!any)
+    log::Warning(std::string("DecalPainter: ") + what + " on " + target.Path() +
+                 " found no mesh renderer with texture coordinates to paint");
+  return any;
+}
+
+}  // namespace eng

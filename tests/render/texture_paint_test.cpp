@@ -1,0 +1,317 @@
+// The CPU decal painter: paint reaches only what the spot sees, erase puts the unpainted picture
+// back, the option set resets after a stamp only, and bad input is refused with a log line.
+#include "engine/texture_paint.h"
+
+#include "engine/material.h"
+#include "engine/texture.h"
+
+#include "gl_fixture.h"
+
+namespace rendertest {
+namespace {
+
+using eng::Color;
+using eng::Color32;
+using eng::DecalPainter;
+using eng::Quat;
+using eng::Vec3;
+
+constexpr int kLayer = 96;
+
+// A unit box whose six faces each own a tile of texture space (three across, two up), so paint on
+// one face can never show on another.
+void TiledBox(eng::Mesh& mesh, Vec3 size) {
+  eng::shapes::Box(mesh, size);
+  for (size_t v = 0; v < mesh.uvs.size(); ++v) {
+    const int face = static_cast<int>(v / 4);
+    mesh.uvs[v] = {(static_cast<float>(face % 3) + mesh.uvs[v].x) / 3.0f, (static_cast<float>(face / 3) + mesh.uvs[v].y) / 2.0f};
+  }
+  mesh.MarkChanged();
+}
+
+// The tile of the face whose normal is `normal`.
+int FaceTowards(const eng::Mesh& mesh, Vec3 normal) {
+  for (size_t v = 0; v < mesh.normals.size(); v += 4)
+    if (mesh.normals[v].Dot(normal) > 0.99f) return static_cast<int>(v / 4);
+  return -1;
+}
+
+// Pixels of the tile with alpha above zero (paint on a transparent layer).
+int PaintedInTile(const eng::Texture& t, int face) {
+  const int w = t.Width() / 3, h = t.Height() / 2;
+  int painted = 0;
+  for (int y = (face / 3) * h; y < (face / 3 + 1) * h; ++y)
+    for (int x = (face % 3) * w; x < (face % 3 + 1) * w; ++x)
+      if (t.GetPixel32(x, y).a > 0) ++painted;
+  return painted;
+}
+
+int PaintedPixels(const eng::Texture& t) {
+  int painted = 0;
+  for (int y = 0; y < t.Height(); ++y)
+    for (int x = 0; x < t.Width(); ++x)
+      if (t.GetPixel32(x, y).a > 0) ++painted;
+  return painted;
+}
+
+class DecalPaint : public RenderTest {
+public:
+  DecalPaint() : decal(8, 8) { decal.Fill({255, 255, 255, 255}); }
+
+  // A box (own material, tiled texture space) at `position` under `parent`.
+  eng::MeshRenderer& TiledBoxAt(const std::string& name, Vec3 position, Vec3 size = {1, 1, 1}, eng::SceneObject* parent = nullptr) {
+    eng::SceneObject& o = rt().CreateObject(name, parent);
+    o.SetLocalPosition(position);
+    TiledBox(o.Add<eng::MeshFilter>().OwnMesh(), size);
+    eng::MeshRenderer& r = o.Add<eng::MeshRenderer>();
+    r.SetSharedMaterial(&material);
+    return r;
+  }
+  eng::Texture* Layer(eng::MeshRenderer& r) { return r.Material()->GetTexture("_DecalTex"); }
+
+  eng::Material material{"Standard"};
+  eng::Texture decal;
+  DecalPainter painter{kLayer};
+};
+
+TEST_F(DecalPaint, AStampOnOneSideLeavesTheFarSideAndHiddenSurfacesUnpainted) {
+  eng::SceneObject& car = rt().CreateObject("Car");
+  eng::MeshRenderer& front = TiledBoxAt("Front", {0, 0, 0}, {1, 1, 1}, &car);
+  // A second box straight behind the first faces the spot too, but the first hides it.
+  eng::MeshRenderer& behind = TiledBoxAt("Behind", {0, 0, 3}, {1, 1, 1}, &car);
+
+  painter.SetTextureProperty("_DecalTex");
+  painter.SetSize(0.5f);
+  painter.SetColor({1, 0, 0, 1});
+  ASSERT_TRUE(painter.Stamp(car, {0, 0, -3}, Quat::Identity(), &decal));
+
+  eng::Texture* layer = Layer(front);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_TRUE(layer->IsRenderTarget());
+  EXPECT_EQ(layer, painter.LayerOf(*front.Material(), "_DecalTex"));
+  const eng::Mesh& mesh = *front.Owner().Get<eng::MeshFilter>()->mesh;
+  const int near = FaceTowards(mesh, {0, 0, -1}), far = FaceTowards(mesh, {0, 0, 1});
+  ASSERT_GE(near, 0);
+  ASSERT_GE(far, 0);
+  // A 0.5 m square on a 1 m face covers about a quarter of its tile.
+  const int tile = (kLayer / 3) * (kLayer / 2);
+  EXPECT_NEAR(PaintedInTile(*layer, near), tile / 4, tile / 10);
+  EXPECT_EQ(PaintedInTile(*layer, far), 0);
+  EXPECT_EQ(PaintedPixels(*layer), PaintedInTile(*layer, near)) << "paint only on the face towards the spot";
+  // The paint is the stamp's colour.
+  bool red = false;
+  for (int y = 0; y < kLayer && !red; ++y)
+    for (int x = 0; x < kLayer && !red; ++x) red = layer->GetPixel32(x, y) == Color32{255, 0, 0, 255};
+  EXPECT_TRUE(red);
+
+  // The hidden box got a layer (it is under the target) but no paint.
+  ASSERT_NE(Layer(behind), nullptr);
+  EXPECT_EQ(PaintedPixels(*Layer(behind)), 0);
+}
+
+struct AimCase {
+  const char* name;
+  float size;
+  float angle;
+  bool leftPainted;  // the box on the spot's left (−x) takes the picture's opaque left half
+};
+
+class DecalAim : public DecalPaint, public ::testing::WithParamInterface<AimCase> {};
+
+TEST_P(DecalAim, MirrorAndAngleTurnThePictureAboutTheSpotAxis) {
+  const AimCase& c = GetParam();
+  eng::Texture half(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 4; ++x) half.SetPixel32(x, y, {255, 255, 255, 255});
+  eng::SceneObject& car = rt().CreateObject("Car");
+  eng::MeshRenderer& left = TiledBoxAt("Left", {-0.3f, 0, 0}, {0.4f, 0.4f, 0.4f}, &car);
+  eng::MeshRenderer& right = TiledBoxAt("Right", {0.3f, 0, 0}, {0.4f, 0.4f, 0.4f}, &car);
+  painter.SetTextureProperty("_DecalTex");
+  painter.SetSize(c.size);
+  painter.SetAngle(c.angle);
+  ASSERT_TRUE(painter.Stamp(car, {0, 0, -3}, Quat::Identity(), &half));
+  EXPECT_EQ(PaintedPixels(*Layer(left)) > 0, c.leftPainted);
+  EXPECT_EQ(PaintedPixels(*Layer(right)) > 0, !c.leftPainted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aims, DecalAim,
+                         ::testing::Values(AimCase{"Plain", 1.2f, 0, true}, AimCase{"Mirrored", -1.2f, 0, false},
+                                           AimCase{"HalfTurn", 1.2f, 180, false},
+                                           AimCase{"MirroredHalfTurn", -1.2f, 180, true}),
+                         CaseName());
+
+struct EraseCase {
+  const char* name;
+  float alpha;
+  float expectedRed;  // of a texel fully painted red over blue
+};
+
+class DecalErase : public DecalPaint, public ::testing::WithParamInterface<EraseCase> {};
+
+TEST_P(DecalErase, BlendsTheUnpaintedPictureBackByTheAlpha) {
+  const EraseCase& c = GetParam();
+  eng::Texture blue(16, 16);
+  blue.Fill({0, 0, 255, 255});
+  material.SetMainTexture(&blue);
+  eng::MeshRenderer& box = TiledBoxAt("Box", {0, 0, 0});
+  painter.SetSize(0.5f);
+  painter.SetColor({1, 0, 0, 1});
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, -3}, Quat::Identity(), &decal));
+  eng::Texture* layer = box.Material()->MainTexture();
+  ASSERT_NE(layer, nullptr);
+  ASSERT_TRUE(layer->IsRenderTarget());
+  const std::vector<uint8_t> unpainted = *painter.UnpaintedOf(*box.Material(), "_MainTex");
+  EXPECT_EQ(unpainted[2], 255) << "the old picture is the unpainted one";
+
+  // Find one painted texel, then erase a larger footprint over it.
+  int px = -1, py = -1;
+  for (int y = 0; y < kLayer && px < 0; ++y)
+    for (int x = 0; x < kLayer && px < 0; ++x)
+      if (layer->GetPixel32(x, y).r == 255) px = x, py = y;
+  ASSERT_GE(px, 0);
+  painter.SetTextureProperty("_MainTex");
+  painter.SetSize(0.8f);
+  painter.SetAlpha(c.alpha);
+  ASSERT_TRUE(painter.Erase(box.Owner(), {0, 0, -3}, Quat::Identity(), &decal));
+  const Color e = layer->GetPixel(px, py);
+  EXPECT_NEAR(e.r, c.expectedRed, 0.01f);
+  EXPECT_NEAR(e.b, 1 - c.expectedRed, 0.01f);
+  if (c.alpha == 1) {
+    EXPECT_EQ(layer->Pixels(), unpainted) << "a full erase restores every texel";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strengths, DecalErase,
+                         ::testing::Values(EraseCase{"Full", 1, 0}, EraseCase{"Half", 0.5f, 0.5f},
+                                           EraseCase{"None", 0, 1}),
+                         CaseName());
+
+TEST_F(DecalPaint, OptionsReturnToTheirDefaultsAfterAStampButNotAfterAnErase) {
+  eng::MeshRenderer& box = TiledBoxAt("Box", {0, 0, 0});
+  auto set = [&]() -> const eng::DecalOptions& {
+    painter.SetTextureProperty("_DecalTex");
+    painter.SetSize(0.3f);
+    painter.SetColor({0, 1, 0, 0.5f});
+    painter.SetAngle(45);
+    return painter.SetAlpha(0.25f);
+  };
+  const eng::DecalOptions& returned = set();
+  EXPECT_EQ(&returned, &painter.Options()) << "each setter returns the one option set";
+  ASSERT_TRUE(painter.Erase(box.Owner(), {0, 0, -3}, Quat::Identity(), &decal));
+  EXPECT_EQ(painter.Options().textureProperty, "_DecalTex");
+  EXPECT_EQ(painter.Options().size, 0.3f);
+  EXPECT_EQ(painter.Options().color, Color(0, 1, 0, 0.5f));
+  EXPECT_EQ(painter.Options().angleDegrees, 45);
+  EXPECT_EQ(painter.Options().alpha, 0.25f);
+
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, -3}, Quat::Identity(), &decal));
+  const eng::DecalOptions defaults;
+  EXPECT_EQ(painter.Options().textureProperty, "_MainTex");
+  EXPECT_EQ(painter.Options().size, 1);
+  EXPECT_EQ(painter.Options().color, Color::White());
+  EXPECT_EQ(painter.Options().angleDegrees, 0);
+  EXPECT_EQ(painter.Options().alpha, 1);
+  EXPECT_EQ(painter.Options().textureProperty, defaults.textureProperty);
+
+  // A refused stamp resets them too, so stale values never reach the next one.
+  set();
+  EXPECT_FALSE(painter.Stamp(box.Owner(), {0, 0, -3}, Quat::Identity(), nullptr));
+  EXPECT_EQ(painter.Options().size, 1);
+}
+
+TEST_F(DecalPaint, AnAlphaZeroStampPreparesTheLayerWithoutPainting) {
+  eng::MeshRenderer& box = TiledBoxAt("Box", {0, 0, 0});
+  painter.SetTextureProperty("_DecalTex");
+  painter.SetAlpha(0);
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, -3}, Quat::Identity(), &decal));
+  ASSERT_NE(Layer(box), nullptr);
+  EXPECT_EQ(PaintedPixels(*Layer(box)), 0);
+  // The next stamp paints into the same layer.
+  eng::Texture* first = Layer(box);
+  painter.SetTextureProperty("_DecalTex");
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, -3}, Quat::Identity(), &decal));
+  EXPECT_EQ(Layer(box), first);
+  EXPECT_GT(PaintedPixels(*first), 0);
+}
+
+struct RefusalCase {
+  const char* name;
+  int layerSize;
+  bool dropUvs;
+  bool noDecal;
+  float size;
+  bool badIndices;
+  const char* logged;
+};
+
+class DecalRefusal : public DecalPaint, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(DecalRefusal, IsLoggedAndNeverPaints) {
+  const RefusalCase& c = GetParam();
+  DecalPainter p(c.layerSize);
+  eng::MeshRenderer& box = TiledBoxAt("Box", {0, 0, 0});
+  eng::Mesh& mesh = box.Owner().Get<eng::MeshFilter>()->OwnMesh();
+  if (c.dropUvs) mesh.uvs.clear();
+  if (c.badIndices)
+    for (uint32_t& i : mesh.indices) i += 1000;
+  p.SetTextureProperty("_DecalTex");
+  p.SetSize(c.size);
+  const bool painted = p.Stamp(box.Owner(), {0, 0, -3}, Quat::Identity(), c.noDecal ? nullptr : &decal);
+  if (c.badIndices) {
+    // Triangles that name missing vertices are skipped; the layer is still made, blank.
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(PaintedPixels(*Layer(box)), 0);
+    return;
+  }
+  EXPECT_FALSE(painted);
+  EXPECT_EQ(box.Material()->GetTexture("_DecalTex"), nullptr);
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, c.logged)) << "logged: " << (log.Lines().empty() ? "" : log.Lines().back().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, DecalRefusal,
+    ::testing::Values(
+        RefusalCase{"NoTextureCoordinates", kLayer, true, false, 1, false,
+                    "DecalPainter: stamp skips /Box: its mesh has no texture coordinates"},
+        RefusalCase{"ZeroLayer", 0, false, false, 1, false, "DecalPainter: stamp on /Box refused: paint layer size 0"},
+        RefusalCase{"NoDecal", kLayer, false, true, 1, false, "DecalPainter: stamp on /Box without a decal picture"},
+        RefusalCase{"ZeroSize", kLayer, false, false, 0, false, "DecalPainter: stamp on /Box refused: decal size 0"},
+        RefusalCase{"IndicesPastTheVertices", kLayer, false, false, 1, true, ""}),
+    CaseName());
+
+class DecalPaintOnGl : public GlRenderTest {};
+
+// The tuning reads paint back from the GPU when there is one, so a layer painted on the CPU must
+// reach its GPU copy once it is shown.
+TEST_F(DecalPaintOnGl, ALayerPaintedOnTheCpuIsWhatTheGpuShowsAndReadsBack) {
+  eng::Material unlit("Unlit/Texture");
+  eng::MeshRenderer& box = Box("Box", {0, 0, 3}, &unlit);
+  TiledBox(box.Owner().Get<eng::MeshFilter>()->OwnMesh(), {1, 1, 1});
+  MakeCamera("Camera", {0, 0, 0});
+  eng::Texture decal(8, 8);
+  decal.Fill({255, 255, 255, 255});
+  DecalPainter painter(kLayer);
+  painter.SetColor({0, 1, 0, 1});
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, 0}, Quat::Identity(), &decal));
+  auto* layer = dynamic_cast<eng::RenderTexture*>(box.Material()->MainTexture());
+  ASSERT_NE(layer, nullptr);
+  Frame();
+  eng::Texture back;
+  ASSERT_TRUE(Gl().ReadBack(*layer, back));
+  EXPECT_EQ(back.Pixels(), layer->Pixels());
+  // Painted again, the next frame shows the new picture.
+  painter.SetColor({0, 0, 1, 1});
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, 0}, Quat::Identity(), &decal));
+  Frame();
+  ASSERT_TRUE(Gl().ReadBack(*layer, back));
+  EXPECT_EQ(back.Pixels(), layer->Pixels());
+}
+
+TEST(DecalPainterSize, LayerSizesAreCappedBeforeAnythingIsAllocated) {
+  EXPECT_EQ(DecalPainter(1 << 30).LayerSize(), eng::kMaxPaintLayerSize);
+  EXPECT_EQ(DecalPainter(-5).LayerSize(), 0);
+  EXPECT_EQ(DecalPainter(512).LayerSize(), 512);
+}
+
+}  // namespace
+}  // namespace rendertest
