@@ -35,11 +35,8 @@ struct FrameCost {
 void BM_Level1NightBesideNoon(benchmark::State& state) {
   eng::log::SetEcho(false);
   std::string error, glError;
-  auto context = eng::OffscreenGlContext::Create(&error);
-  if (!context) {
-    state.SkipWithError(("no windowless OpenGL context: " + error).c_str());
-    return;
-  }
+  auto context = benchsupport::ContextOrSkip(state);
+  if (!context) return;
   GameHost host(HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}});
   const bool booted = host.Boot(error, [&](eng::Runtime& rt) { benchsupport::InstallOffscreenRenderer(rt, glError); });
   eng::Runtime& rt = host.World();

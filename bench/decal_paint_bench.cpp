@@ -79,11 +79,8 @@ void BM_DecalStampCpu(benchmark::State& state) {
 void BM_FullScreenTexturedDraw(benchmark::State& state) {
   eng::log::SetEcho(false);
   std::string error;
-  auto context = eng::OffscreenGlContext::Create(&error);
-  if (!context) {
-    state.SkipWithError(("no windowless OpenGL context: " + error).c_str());
-    return;
-  }
+  auto context = benchsupport::ContextOrSkip(state);
+  if (!context) return;
   eng::RegisterRenderTypes();
   auto rt = MakeRuntime();
   benchsupport::InstallOffscreenRenderer(*rt, error);

@@ -2,6 +2,9 @@
 // context at 1280×720, and silent audio.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <memory>
 #include <string>
 
 #include "engine/audio_backend.h"
@@ -10,6 +13,14 @@
 #include "engine/runtime.h"
 
 namespace benchsupport {
+
+/// A windowless GL context made current, or null with the benchmark marked skipped and why.
+inline std::unique_ptr<eng::OffscreenGlContext> ContextOrSkip(benchmark::State& state) {
+  std::string error;
+  auto context = eng::OffscreenGlContext::Create(&error);
+  if (!context) state.SkipWithError(("no windowless OpenGL context: " + error).c_str());
+  return context;
+}
 
 /// Installs the renderer (an OffscreenGlContext must be current); `glError` says why when none could be made.
 inline void InstallOffscreenRenderer(eng::Runtime& rt, std::string& glError) {

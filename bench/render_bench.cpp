@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/gl_offscreen.h"
+#include "offscreen_boot.h"
 #include "engine/log.h"
 #include "engine/mesh_shapes.h"
 #include "engine/render.h"
@@ -78,11 +79,8 @@ std::unique_ptr<Scene> MakeScene(int objects) {
 void BM_RenderFrame(benchmark::State& state) {
   eng::log::SetEcho(false);
   std::string error;
-  auto context = eng::OffscreenGlContext::Create(&error);
-  if (!context) {
-    state.SkipWithError(("no windowless OpenGL context: " + error).c_str());
-    return;
-  }
+  auto context = benchsupport::ContextOrSkip(state);
+  if (!context) return;
   std::unique_ptr<Scene> scene = MakeScene(static_cast<int>(state.range(0)));
   eng::GlRendererConfig config;
   config.loadProc = &eng::OffscreenGlContext::GetProcAddress;

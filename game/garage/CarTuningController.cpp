@@ -239,12 +239,15 @@ bool CarTuningController::ApplyTuningState(const std::string& state) {
   return true;
 }
 
+std::string CarTuningController::StateWith(std::string_view decals) const {
+  return std::to_string(colorIndex_) + "|" + SanitizeNumber(number_.value_or(std::string())) + "|" +
+         std::to_string(wheelColor_) + "|" + FormatTone(toneValue_, CurrentDecimalSeparator()) + "|" + std::string(decals);
+}
+
 std::optional<std::string> CarTuningController::BuildTuningState() const {
   const std::optional<std::string> decals = decalState.serialize();
   if (!decals) return std::nullopt;
-  std::string state = std::to_string(colorIndex_) + "|" + SanitizeNumber(number_.value_or(std::string())) + "|" +
-                      std::to_string(wheelColor_) + "|" + FormatTone(toneValue_, CurrentDecimalSeparator()) + "|" +
-                      *decals;
+  std::string state = StateWith(*decals);
   eng::log::Info(Who() + " : Serialized tuning state : " + Shown(state));
   return state;
 }
@@ -252,8 +255,7 @@ std::optional<std::string> CarTuningController::BuildTuningState() const {
 std::string CarTuningController::CreateTuningState() const {
   if (std::optional<std::string> state = BuildTuningState()) return *state;
   eng::log::Error(Who() + " : the decal textures could not be encoded");
-  return std::to_string(colorIndex_) + "|" + SanitizeNumber(number_.value_or(std::string())) + "|" +
-         std::to_string(wheelColor_) + "|" + FormatTone(toneValue_, CurrentDecimalSeparator()) + "|[False-]";
+  return StateWith("[False-]");
 }
 
 void CarTuningController::Save() {

@@ -254,6 +254,8 @@ public:
 private:
   /// The stored text of the current values; nullopt when a decal texture cannot be encoded.
   std::optional<std::string> BuildTuningState() const;
+  /// The current values' first four fields, then `decals`.
+  std::string StateWith(std::string_view decals) const;
   /// The painter on the car's own object; null when none.
   CarPainter* OwnPainter() const;
   std::string Who() const;

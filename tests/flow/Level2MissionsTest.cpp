@@ -64,22 +64,17 @@ TEST_F(Level2Missions, EveryStartDestinationAndGateIsOnARoadWithItsMarker) {
   auto* races = host.World().FindFirst<RaceSession>();
   ASSERT_NE(races, nullptr);
   ASSERT_EQ(races->races.size(), 2u);
-  for (size_t i = 0; i < races->races.size(); ++i) {
-    RaceInfo* race = races->races[i].get();
-    ASSERT_NE(race, nullptr);
-    SCOPED_TRACE(race->raceName);
-    EXPECT_EQ(race->laps, 2);
-    EXPECT_TRUE(OnRoad(race->spawnPoint->Position()));
-    EXPECT_NE(race->Owner().Get<MinimapMarker>(), nullptr);
-    races->selector->SetLevel(static_cast<int32_t>(i));
-    Checkpoints* layout = races->Layout();
-    ASSERT_NE(layout, nullptr);
-    ASSERT_GE(layout->checkpoints.size(), 4u);
-    for (size_t k = 0; k < layout->checkpoints.size(); ++k) {
-      const SceneObject& gate = *layout->checkpoints[k];
+  ForEachRaceLayout(*races, [&](RaceInfo& race, Checkpoints& layout) {
+    SCOPED_TRACE(race.raceName);
+    EXPECT_EQ(race.laps, 2);
+    EXPECT_TRUE(OnRoad(race.spawnPoint->Position()));
+    EXPECT_NE(race.Owner().Get<MinimapMarker>(), nullptr);
+    ASSERT_GE(layout.checkpoints.size(), 4u);
+    for (size_t k = 0; k < layout.checkpoints.size(); ++k) {
+      const SceneObject& gate = *layout.checkpoints[k];
       for (float across : {-3.5f, 0.0f, 3.5f}) EXPECT_TRUE(OnRoad(gate.Position() + gate.Right() * across)) << "gate " << k;
     }
-  }
+  });
 }
 
 TEST_F(Level2Missions, ADeliveryRoundTheNorthEastCornerFillsTheTank) {

@@ -80,20 +80,16 @@ TEST_F(Level3Missions, EveryStartDestinationAndRouteLiesOnTheCoastRoadsWithItsMa
   auto* races = host.World().FindFirst<RaceSession>();
   ASSERT_NE(races, nullptr);
   ASSERT_EQ(races->races.size(), 2u);
-  for (size_t i = 0; i < races->races.size(); ++i) {
-    RaceInfo& race = *races->races[i];
+  ForEachRaceLayout(*races, [&](RaceInfo& race, Checkpoints& layout) {
     EXPECT_EQ(race.laps, 2) << race.raceName;
     EXPECT_LT(OffRoad(race.spawnPoint->Position()), 4.0f) << race.raceName << "'s start";
-    races->selector->SetLevel(static_cast<int32_t>(i));
-    Checkpoints* layout = races->Layout();
-    ASSERT_NE(layout, nullptr);
-    ASSERT_GE(layout->checkpoints.size(), 4u);
-    for (size_t k = 0; k < layout->checkpoints.size(); ++k) {
-      const SceneObject& gate = *layout->checkpoints[k];
+    ASSERT_GE(layout.checkpoints.size(), 4u);
+    for (size_t k = 0; k < layout.checkpoints.size(); ++k) {
+      const SceneObject& gate = *layout.checkpoints[k];
       for (float across : {-3.5f, 3.5f})
         EXPECT_LT(OffRoad(gate.Position() + gate.Right() * across), 4.0f) << race.raceName << " gate " << k << " at " << across;
     }
-  }
+  });
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
 }
 

@@ -97,6 +97,18 @@ protected:
     }
     return !gate->ActiveSelf();
   }
+  /// Calls check(race, layout) for each of the level's races with that race's gate layout switched on.
+  template <class F>
+  void ForEachRaceLayout(RaceSession& races, F check) {
+    for (size_t i = 0; i < races.races.size(); ++i) {
+      RaceInfo* race = races.races[i].get();
+      ASSERT_NE(race, nullptr);
+      races.selector->SetLevel(static_cast<int32_t>(i));
+      Checkpoints* layout = races.Layout();
+      ASSERT_NE(layout, nullptr);
+      check(*race, *layout);
+    }
+  }
 
   GameController3* session = nullptr;
 };
