@@ -5,6 +5,8 @@
 # with the bottom entry of the picker, one full stamp per press with any other entry; right button:
 # random colours of the list at random angles; middle button: erase; the wheel scrolls the picker
 # (the chosen entry is the one in the frame at the bottom).
+# The camera also carries the brush engine, idle until something (the console) sets its target,
+# e.g. `call /PaintCamera BrushPaint Target /PaintWorld/Crate`, then `... DoPaint`, `... Undo`.
 import os
 
 import world
@@ -12,7 +14,7 @@ from world import comp, obj, rend, shape, box_collider, write_json
 
 # The test objects by the names the painter knows, nearest first: (name, side in metres, distance).
 PANELS = (
-    ("Crate", 0.5, 0.0),
+    ("Crate", 0.5, 0.0),  # also the brush engine's target: it carries a PaintObject
     ("TeddyBearTransparentCutout", 1.1, 1.5),
     ("TeddyBearTransparent", 1.8, 3.0),
     ("TeddyBearCustomShader", 2.6, 4.5),
@@ -43,8 +45,10 @@ def panels():
     for (name, side, z), colour in zip(PANELS, PANEL_COLOURS):
         material = world.mat("PaintTest/" + name, "Standard", colour, {"_Glossiness": 0.2})
         # A plane faces up; turned about x it faces the camera.
-        out.append(obj(name, [0, EYE, z], [-90, 0, 0],
-                       [shape("plane", size=[side, 0, side]), rend(material), box_collider([side, 0.02, side])]))
+        comps = [shape("plane", size=[side, 0, side]), rend(material), box_collider([side, 0.02, side])]
+        if name == "Crate":
+            comps.append(comp("PaintObject"))
+        out.append(obj(name, [0, EYE, z], [-90, 0, 0], comps))
     return out
 
 
@@ -76,8 +80,12 @@ def scene():
     root = "PaintWorld"
     backdrop = world.mat("PaintTest/Backdrop", "Standard", [0.22, 0.23, 0.26, 1], {"_Glossiness": 0.05})
     floor = obj("Floor", [0, 0, 4], None, [shape("plane", size=[30, 0, 30]), rend(backdrop, shadows=False)])
+    preview = world.mat("PaintTest/Preview", "Projector/Brush", [1, 0, 0, 1])
+    brushes = [texture for texture, _ in ENTRIES]
     cam = world.camera("PaintCamera", [0, EYE, -4], [0, 0, 0], fov=50, far=100,
-                       extra=[comp("Painter", Decal2="Textures/Brushes/Shapes/Star", colors=list(COLOURS))])
+                       extra=[comp("Painter", Decal2="Textures/Brushes/Shapes/Star", colors=list(COLOURS)),
+                              comp("BrushPaint", brush=brushes, Brush="/PaintCamera/Brush")])
+    cam["children"] = [obj("Brush", None, None, None, [obj("Preview", None, None, [comp("Projector", material=preview)])])]
     return {"objects": [
         obj(root, None, None, [world.env(root, world.SKY["studio"], [0.5, 0.5, 0.55, 1])],
             [world.sun([40, 30, 0], [1, 0.96, 0.9, 1], 1.0), floor] + panels()),
