@@ -81,8 +81,10 @@ void UIScaller::OnFrame() {
   const eng::Texture* texture = image->textureObject.get();
   if (!texture && !image->texture.empty()) texture = World().Load<eng::Texture>(image->texture);
   choice.current = texture && !texture->IsRenderTarget() ? const_cast<eng::Texture*>(texture) : nullptr;
-  if (selected != lastSelected) {
+  // The first entry chosen gives its size too, even when it is entry 0 (lastSelected's start).
+  if (selected != lastSelected || !sizeTaken_) {
     lastSelected = selected;
+    sizeTaken_ = true;
     if (const DecalProperties* p = image->Owner().Get<DecalProperties>()) choice.DecalSize = p->size;
   }
 }

@@ -50,6 +50,7 @@ public:
 
 private:
   bool minYSet_ = false;  // minY read (a container at y 0 is not read again every frame)
+  bool sizeTaken_ = false;  // an entry's size has been handed to the painter
 };
 
 /// On a spot whose forward axis is the painting ray: the left button paints (white, faint), the
