@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <vector>
 
 #include <unistd.h>
 
@@ -76,6 +78,29 @@ TEST_F(PaintTest, TheSpotAimsFromTheCameraAtThePointAndRollsByTheRotationFactor)
     EXPECT_GT(spot->Forward().Dot({0, 0, 1}), 0.9999f) << "looks at the target, the box's centre";
     const Vec3 up = eng::Quat::FromEuler({0, 0, c.roll}) * Vec3::Up();
     EXPECT_GT(spot->Up().Dot(up), 0.9999f);
+  }
+}
+
+TEST_F(PaintTest, ThePointerPutsTheTargetOnTheNearPlaneAndIsAnnounced) {
+  eng::Json announced;
+  eng::Subscription s = paint->onPointerChanged.Connect([&](const eng::Json& v) { announced = v; });
+  struct Case {
+    const char* what;
+    bool touch;
+    eng::Vec2 pixel;
+  };
+  const Case cases[] = {{"mouse at the centre", false, {640, 360}}, {"first touch, right of the centre", true, {960, 360}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Input().SetMousePosition({640, 360});
+    if (c.touch) Input().SetTouch({0, c.pixel, {}, eng::TouchPhase::Began});
+    paint->UpdateBrushPosition();
+    EXPECT_EQ(announced, eng::Json::array({c.pixel.x, c.pixel.y}));
+    // The camera at (0, 0, -3) looks along +z; its near plane is 0.3 m ahead.
+    EXPECT_NEAR(paint->target.z, -2.7f, 1e-4f);
+    EXPECT_NEAR(paint->target.y, 0, 1e-4f);
+    if (c.touch) EXPECT_GT(paint->target.x, 0.01f);
+    else EXPECT_NEAR(paint->target.x, 0, 1e-4f);
   }
 }
 
@@ -221,30 +246,47 @@ TEST_F(PaintTest, TheEraseAndRandomRotationKeysToggleTheirModes) {
   }
 }
 
-TEST_F(PaintTest, RandomRotationTurnsEachStampAnew) {
-  // A thin bar shows the stamp's angle in the texels it covers.
-  eng::Texture bar(32, 32);
-  for (int x = 0; x < 32; ++x) bar.SetPixel32(x, 16, {255, 255, 255, 255});
-  paint->brush = {&bar};
+TEST_F(PaintTest, RandomAnglesAreWholeDegreesFrom0To179) {
+  // A bar from the picture's centre to its right edge points along the stamp's angle, a different
+  // way for every angle of a turn. Each random stamp must be exactly one made at a whole angle of
+  // 0..179 by a second painter on a twin of the body.
+  eng::Texture arm(32, 32);
+  arm.wrapMode = eng::WrapMode::Clamp;
+  for (int x = 16; x < 32; ++x)
+    for (int y = 15; y < 17; ++y) arm.SetPixel32(x, y, {255, 255, 255, 255});
+  paint->brush = {&arm};
   paint->RandomRotation = true;
   paint->Target(car);
   Frame();
-  std::vector<std::vector<uint8_t>> pictures;
-  for (int i = 0; i < 12; ++i) {
+
+  eng::SceneObject& twin = rt().CreateObject("Twin");
+  TiledBox(twin.Add<eng::MeshFilter>().OwnMesh(), {1, 1, 1});
+  eng::Material twinMaterial{"Standard"};
+  twin.Add<eng::MeshRenderer>().SetSharedMaterial(&twinMaterial);
+  eng::DecalPainter reference;
+  std::vector<std::vector<uint8_t>> byAngle;
+  for (int angle = 0; angle < 360; ++angle) {
+    reference.SetTextureProperty("_DecalTex");
+    reference.SetSize(paint->StampSize());
+    reference.SetColor(paint->SetColor);
+    reference.SetAngle(static_cast<float>(angle));
+    reference.Stamp(twin, spot->Position(), spot->Rotation(), &arm);
+    eng::Texture* layer = twin.Get<eng::MeshRenderer>()->Material()->GetTexture("_DecalTex");
+    byAngle.push_back(layer->Pixels());
+    layer->Fill({0, 0, 0, 0});
+  }
+  std::set<int> seen;
+  for (int i = 0; i < 20; ++i) {
     Layer()->Fill({0, 0, 0, 0});
     paint->DoPaint();
-    pictures.push_back(Layer()->Pixels());
+    std::vector<int> matches;
+    for (int angle = 0; angle < 360; ++angle)
+      if (byAngle[static_cast<size_t>(angle)] == Layer()->Pixels()) matches.push_back(angle);
+    ASSERT_FALSE(matches.empty()) << "stamp " << i << " is at no whole angle";
+    for (int angle : matches) EXPECT_LT(angle, 180) << "stamp " << i;
+    seen.insert(matches.front());
   }
-  int distinct = 0;
-  for (size_t i = 1; i < pictures.size(); ++i) distinct += pictures[i] != pictures[0];
-  EXPECT_GE(distinct, 8) << "angles vary";
-  paint->RandomRotation = false;
-  Layer()->Fill({0, 0, 0, 0});
-  paint->DoPaint();
-  const std::vector<uint8_t> straight = Layer()->Pixels();
-  Layer()->Fill({0, 0, 0, 0});
-  paint->DoPaint();
-  EXPECT_EQ(Layer()->Pixels(), straight) << "without random rotation every stamp is alike";
+  EXPECT_GE(seen.size(), 10u) << "the angles vary";
 }
 
 TEST_F(PaintTest, UndoAndRedoWalkTheStampsBackAndForth) {

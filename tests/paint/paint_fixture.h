@@ -15,6 +15,7 @@
 #include "engine/material.h"
 #include "engine/mesh.h"
 #include "engine/mesh_shapes.h"
+#include "engine/reflect_codec.h"
 #include "engine/render_components.h"
 #include "engine/runtime.h"
 #include "paint/BrushPaint.h"
