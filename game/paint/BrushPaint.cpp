@@ -247,11 +247,8 @@ bool BrushPaint::PaintOnce(float size, float alpha, bool erase, bool withColor) 
   auto once = [&](eng::Vec3 p, eng::Quat q, float s, float a) {
     painter_->SetTextureProperty(textureName);
     painter_->SetSize(s);
-    if (erase) {
-      painter_->SetAlpha(alpha);
-      return painter_->Erase(*obj, p, q, decal);
-    }
     painter_->SetAlpha(alpha);
+    if (erase) return painter_->Erase(*obj, p, q, decal);
     if (withColor) painter_->SetColor(SetColor);
     if (a != 0) painter_->SetAngle(a);
     return painter_->Stamp(*obj, p, q, decal);
