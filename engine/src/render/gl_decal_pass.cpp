@@ -155,6 +155,8 @@ bool GlDecalPass::Begin(const DecalPassStroke& stroke, const std::vector<DecalPa
     gl_.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(occluders.size()));
   }
   gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  // Under way while the painter gathers the layers' triangles.
+  gl_.Flush();
 
   gl_.UseProgram(paintProgram_);
   gl_.UniformMatrix4fv(paintMatrix_, 1, GL_FALSE, stroke.spotViewProjection.m);

@@ -35,18 +35,26 @@ namespace {
 // covers the depth map's cell size on slanted panels without reaching through a car body.
 constexpr float kDepthBias = 0.02f;
 
-// Where a world point lands in the decal: (u, v) 0..1 across the picture, z metres ahead.
+// Where a world point lands in the decal: (u, v) 0..1 across the picture (rolled by the angle,
+// mirrored left to right by a negative size), z metres ahead of the spot.
 struct SpotFrame {
-  Vec3 position;
-  Quat inverse;
-  float cosA = 1, sinA = 0;
-  float size = 1;  // signed: negative mirrors u
-  Vec3 Project(Vec3 world) const {
-    Vec3 l = inverse * (world - position);
-    const float x = l.x * cosA + l.y * sinA;
-    const float y = -l.x * sinA + l.y * cosA;
-    return {x / size + 0.5f, y / std::fabs(size) + 0.5f, l.z};
+  SpotFrame(Vec3 position, Quat rotation, float size, float angleDegrees) {
+    const float rad = angleDegrees * 3.14159265358979f / 180.0f;
+    const float c = std::cos(rad), s = std::sin(rad);
+    const float sx = 1 / size, sy = 1 / std::fabs(size);
+    Matrix4 picture;  // the spot's own space to the picture
+    picture(0, 0) = sx * c, picture(0, 1) = sx * s, picture(0, 3) = 0.5f;
+    picture(1, 0) = -sy * s, picture(1, 1) = sy * c, picture(1, 3) = 0.5f;
+    toPicture = picture * Matrix4::View(position, rotation);
+    // For a back-end's shaders: x, y 2 × picture − 1, z −1..1 over kPaintNear..kPaintFar.
+    Matrix4 clip;
+    clip(0, 0) = 2, clip(0, 3) = -1;
+    clip(1, 1) = 2, clip(1, 3) = -1;
+    clip(2, 2) = 2 / (kPaintFar - kPaintNear), clip(2, 3) = -(kPaintFar + kPaintNear) / (kPaintFar - kPaintNear);
+    toClip = clip * toPicture;
   }
+  Vec3 Project(Vec3 world) const { return toPicture.MultiplyPoint3x4(world); }
+  Matrix4 toPicture, toClip;
 };
 
 struct WorldMesh {
@@ -55,20 +63,6 @@ struct WorldMesh {
   std::vector<Vec3> world;  // positions placed in the world
   std::vector<Vec3> spot;   // the same, projected into the spot (SpotFrame::Project)
 };
-
-// The spot's projection as a matrix: SpotFrame::Project into clip space (x, y: 2 × picture
-// coordinate − 1; z: −1..1 over kPaintNear..kPaintFar), for a back-end's shaders.
-Matrix4 SpotViewProjection(const SpotFrame& s, Quat rotation) {
-  Matrix4 p;
-  const float sx = 2 / s.size, sy = 2 / std::fabs(s.size);
-  p(0, 0) = sx * s.cosA;
-  p(0, 1) = sx * s.sinA;
-  p(1, 0) = -sy * s.sinA;
-  p(1, 1) = sy * s.cosA;
-  p(2, 2) = 2 / (kPaintFar - kPaintNear);
-  p(2, 3) = -(kPaintFar + kPaintNear) / (kPaintFar - kPaintNear);
-  return p * Matrix4::View(s.position, rotation);
-}
 
 float Edge(float ax, float ay, float bx, float by, float px, float py) {
   return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
@@ -270,13 +264,7 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
     return false;
   }
 
-  SpotFrame spot;
-  spot.position = spotPosition;
-  spot.inverse = spotRotation.Normalized().Inverse();
-  const float rad = options_.angleDegrees * 3.14159265358979f / 180.0f;
-  spot.cosA = std::cos(rad);
-  spot.sinA = std::sin(rad);
-  spot.size = options_.size;
+  const SpotFrame spot(spotPosition, spotRotation.Normalized(), options_.size, options_.angleDegrees);
   const Vec3 forward = spotRotation.Normalized() * Vec3::Forward();
 
   // Every surface under the target hides what lies behind it, painted or not.
@@ -309,7 +297,7 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
     for (const WorldMesh& wm : meshes)
       ForEachOccluder(wm, [&](uint32_t a, uint32_t b, uint32_t c) { corner(wm, a), corner(wm, b), corner(wm, c); });
     DecalPassStroke stroke;
-    stroke.spotViewProjection = SpotViewProjection(spot, spotRotation.Normalized());
+    stroke.spotViewProjection = spot.toClip;
     stroke.depthBias = kDepthBias / (kPaintFar - kPaintNear);
     stroke.decal = decal;
     stroke.color = options_.color;
