@@ -174,7 +174,7 @@ bool GlDecalPass::Begin(const DecalPassStroke& stroke, const std::vector<DecalPa
 }
 
 void GlDecalPass::Paint(RenderTexture& layer, const Texture& unpainted, const std::vector<DecalPassVertex>& triangles) {
-  if (triangles.empty()) return;
+  if (triangles.empty() || broken_) return;
   int w = 0, h = 0;
   const GLuint color = host_.LayerColor(layer, w, h);
   if (!color) {
