@@ -357,6 +357,12 @@ TEST_F(DecalPaintOnGl, ALayerPaintedOnTheCpuIsWhatTheGpuShowsAndReadsBack) {
   Frame();
   ASSERT_TRUE(Gl().ReadBack(*layer, back));
   EXPECT_EQ(back.Pixels(), layer->Pixels());
+  // Read back before any frame has shown the last stamp (the tuning applies straight after one).
+  painter.SetCpuOnly(true);
+  painter.SetColor({1, 0, 1, 1});
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, 0}, Quat::Identity(), &decal));
+  ASSERT_TRUE(Gl().ReadBack(*layer, back));
+  EXPECT_EQ(back.Pixels(), layer->Pixels());
 }
 
 class DecalPaintOnGpu : public DecalPaint {

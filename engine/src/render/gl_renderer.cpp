@@ -1541,6 +1541,9 @@ bool GlRenderer::ReadScreen(Texture& into) {
 bool GlRenderer::ReadBack(const RenderTexture& from, Texture& into) {
   auto it = targets_.find(&from);
   if (it == targets_.end() || it->second.ref.get() != &from || !it->second.target.fbo) return false;
+  // CPU pixels applied since the last frame drew it (a layer painted on the CPU) go up first, so
+  // what is read is the picture as it stands, not as the last frame showed it.
+  if (!PrepareRenderTexture(from)) return false;
   const GpuTarget& t = it->second.target;
   gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
   into.Resize(t.width, t.height);
