@@ -1,6 +1,14 @@
-// The CPU decal painter: paint reaches only what the spot sees, erase puts the unpainted picture
-// back, the option set resets after a stamp only, and bad input is refused with a log line.
+// The decal painter on the CPU and through the GL back-end: paint reaches only what the spot sees,
+// erase puts the unpainted picture back, the option set resets after a stamp only, bad input is
+// refused with a log line, the two paths give the same texels, and a layer painted on the GPU
+// reads back (lazily) and keeps its paint when the renderer goes.
 #include "engine/texture_paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "engine/material.h"
 #include "engine/texture.h"
@@ -54,9 +62,25 @@ int PaintedPixels(const eng::Texture& t) {
   return painted;
 }
 
+// Where a case paints: on the CPU with no renderer at all (as headless runs do), or on the GPU
+// through the GL back-end on a windowless context.
+enum class Path { Cpu, Gpu };
+
 class DecalPaint : public RenderTest {
 public:
   DecalPaint() : decal(8, 8) { decal.Fill({255, 255, 255, 255}); }
+  void TearDown() override {
+    if (gl_) eng::UninstallRenderer(rt());
+  }
+
+  /// Installs the GL back-end, so painters paint on the GPU; skips the test without a windowless
+  /// context (and fails when there is one but the back-end cannot be made).
+  void PaintOnGpu() {
+    std::string error;
+    gl_ = InstallOffscreenGl(rt(), 64, 64, error);
+    if (!gl_) GTEST_SKIP() << "no windowless OpenGL context: " << error;
+    ASSERT_NE(eng::InstalledRenderer(rt()), nullptr) << error;
+  }
 
   // A box (own material, tiled texture space) at `position` under `parent`.
   eng::MeshRenderer& TiledBoxAt(const std::string& name, Vec3 position, Vec3 size = {1, 1, 1}, eng::SceneObject* parent = nullptr) {
@@ -72,9 +96,30 @@ public:
   eng::Material material{"Standard"};
   eng::Texture decal;
   DecalPainter painter{kLayer};
+
+private:
+  std::unique_ptr<eng::OffscreenGlContext> gl_;
 };
 
-TEST_F(DecalPaint, AStampOnOneSideLeavesTheFarSideAndHiddenSurfacesUnpainted) {
+// A table of cases, each naming the path it paints on.
+template <class Case>
+class DecalPaintOn : public DecalPaint, public ::testing::WithParamInterface<Case> {
+public:
+  void SetUp() override {
+    if (this->GetParam().path == Path::Gpu) PaintOnGpu();
+  }
+  Path OnPath() const { return this->GetParam().path; }
+};
+
+struct PathCase {
+  const char* name;
+  Path path;
+};
+const auto kBothPaths = ::testing::Values(PathCase{"Cpu", Path::Cpu}, PathCase{"Gpu", Path::Gpu});
+
+class DecalPaintBoth : public DecalPaintOn<PathCase> {};
+
+TEST_P(DecalPaintBoth, AStampOnOneSideLeavesTheFarSideAndHiddenSurfacesUnpainted) {
   eng::SceneObject& car = rt().CreateObject("Car");
   eng::MeshRenderer& front = TiledBoxAt("Front", {0, 0, 0}, {1, 1, 1}, &car);
   // A second box straight behind the first faces the spot too, but the first hides it.
@@ -84,6 +129,7 @@ TEST_F(DecalPaint, AStampOnOneSideLeavesTheFarSideAndHiddenSurfacesUnpainted) {
   painter.SetSize(0.5f);
   painter.SetColor({1, 0, 0, 1});
   ASSERT_TRUE(painter.Stamp(car, {0, 0, -3}, Quat::Identity(), &decal));
+  EXPECT_EQ(painter.LastPaintedOnGpu(), OnPath() == Path::Gpu);
 
   eng::Texture* layer = Layer(front);
   ASSERT_NE(layer, nullptr);
@@ -144,9 +190,10 @@ struct EraseCase {
   const char* name;
   float alpha;
   float expectedRed;  // of a texel fully painted red over blue
+  Path path;
 };
 
-class DecalErase : public DecalPaint, public ::testing::WithParamInterface<EraseCase> {};
+class DecalErase : public DecalPaintOn<EraseCase> {};
 
 TEST_P(DecalErase, BlendsTheUnpaintedPictureBackByTheAlpha) {
   const EraseCase& c = GetParam();
@@ -182,11 +229,13 @@ TEST_P(DecalErase, BlendsTheUnpaintedPictureBackByTheAlpha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strengths, DecalErase,
-                         ::testing::Values(EraseCase{"Full", 1, 0}, EraseCase{"Half", 0.5f, 0.5f},
-                                           EraseCase{"None", 0, 1}),
+                         ::testing::Values(EraseCase{"Full", 1, 0, Path::Cpu}, EraseCase{"Half", 0.5f, 0.5f, Path::Cpu},
+                                           EraseCase{"None", 0, 1, Path::Cpu}, EraseCase{"FullOnGpu", 1, 0, Path::Gpu},
+                                           EraseCase{"HalfOnGpu", 0.5f, 0.5f, Path::Gpu},
+                                           EraseCase{"NoneOnGpu", 0, 1, Path::Gpu}),
                          CaseName());
 
-TEST_F(DecalPaint, OptionsReturnToTheirDefaultsAfterAStampButNotAfterAnErase) {
+TEST_P(DecalPaintBoth, OptionsReturnToTheirDefaultsAfterAStampButNotAfterAnErase) {
   eng::MeshRenderer& box = TiledBoxAt("Box", {0, 0, 0});
   auto set = [&]() -> const eng::DecalOptions& {
     painter.SetTextureProperty("_DecalTex");
@@ -218,6 +267,8 @@ TEST_F(DecalPaint, OptionsReturnToTheirDefaultsAfterAStampButNotAfterAnErase) {
   EXPECT_FALSE(painter.Stamp(box.Owner(), {0, 0, -3}, Quat::Identity(), nullptr));
   EXPECT_EQ(painter.Options().size, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, DecalPaintBoth, kBothPaths, CaseName());
 
 TEST_F(DecalPaint, AnAlphaZeroStampPreparesTheLayerWithoutPainting) {
   eng::MeshRenderer& box = TiledBoxAt("Box", {0, 0, 0});
@@ -291,6 +342,7 @@ TEST_F(DecalPaintOnGl, ALayerPaintedOnTheCpuIsWhatTheGpuShowsAndReadsBack) {
   eng::Texture decal(8, 8);
   decal.Fill({255, 255, 255, 255});
   DecalPainter painter(kLayer);
+  painter.SetCpuOnly(true);
   painter.SetColor({0, 1, 0, 1});
   ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, 0}, Quat::Identity(), &decal));
   auto* layer = dynamic_cast<eng::RenderTexture*>(box.Material()->MainTexture());
@@ -305,6 +357,166 @@ TEST_F(DecalPaintOnGl, ALayerPaintedOnTheCpuIsWhatTheGpuShowsAndReadsBack) {
   Frame();
   ASSERT_TRUE(Gl().ReadBack(*layer, back));
   EXPECT_EQ(back.Pixels(), layer->Pixels());
+  // Read back before any frame has shown the last stamp (the tuning applies straight after one).
+  painter.SetCpuOnly(true);
+  painter.SetColor({1, 0, 1, 1});
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, 0}, Quat::Identity(), &decal));
+  ASSERT_TRUE(Gl().ReadBack(*layer, back));
+  EXPECT_EQ(back.Pixels(), layer->Pixels());
+}
+
+class DecalPaintOnGpu : public DecalPaint {
+public:
+  void SetUp() override { PaintOnGpu(); }
+};
+
+// A small car-like target: a body lying along x (a cylinder, whose caps and side share texture
+// space, so texels have more than one triangle), a cabin box that hides part of it from above,
+// under a turned, unevenly scaled root; each part has its own material over a checker picture.
+struct TestCar {
+  eng::SceneObject* root = nullptr;
+  std::vector<std::unique_ptr<eng::Material>> materials;
+};
+
+TestCar BuildTestCar(eng::Runtime& rt, const std::string& name, const eng::Texture& checker) {
+  TestCar car;
+  car.root = &rt.CreateObject(name);
+  car.root->SetLocalEuler({0, 20, 0});
+  car.root->SetLocalScale({1.2f, 1, 0.9f});
+  auto part = [&](const std::string& n, Vec3 position, Vec3 euler) -> eng::Mesh& {
+    eng::SceneObject& o = rt.CreateObject(n, car.root);
+    o.SetLocalPosition(position);
+    o.SetLocalEuler(euler);
+    car.materials.push_back(std::make_unique<eng::Material>("Standard"));
+    car.materials.back()->SetMainTexture(const_cast<eng::Texture*>(&checker));
+    o.Add<eng::MeshRenderer>().SetSharedMaterial(car.materials.back().get());
+    return o.Add<eng::MeshFilter>().OwnMesh();
+  };
+  eng::shapes::Cylinder(part("Body", {0, 0, 0}, {0, 0, 90}), 0.5f, 2.0f, 32);
+  eng::shapes::Box(part("Cabin", {0.2f, 0.6f, 0}, {0, 10, 0}), {0.8f, 0.5f, 0.7f});
+  return car;
+}
+
+// The same stamps and erases on a CPU-only painter and a GPU painter give the same texels, but
+// for texels on the very edge of a footprint or a triangle, where the two rasterisers may round
+// a centre to either side.
+TEST_F(DecalPaintOnGpu, CpuAndGpuPaintersGiveTheSameTexels) {
+  eng::Texture checker(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      checker.SetPixel32(x, y, ((x / 4 + y / 4) % 2) ? Color32{230, 230, 230, 255} : Color32{40, 60, 200, 255});
+  // A picture with colour and alpha that vary across it, so sampling differences would show.
+  eng::Texture picture(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const float dx = (static_cast<float>(x) - 7.5f) / 8, dy = (static_cast<float>(y) - 7.5f) / 8;
+      const float a = std::clamp(1.2f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+      picture.SetPixel(x, y, {static_cast<float>(x) / 15, 1 - static_cast<float>(y) / 15, 0.5f, a});
+    }
+  TestCar onCpu = BuildTestCar(rt(), "OnCpu", checker);
+  TestCar onGpu = BuildTestCar(rt(), "OnGpu", checker);
+  DecalPainter cpu(kLayer);
+  cpu.SetCpuOnly(true);
+
+  struct Step {
+    const char* property;
+    Vec3 spot;
+    Vec3 lookAt;
+    float size, angle;
+    Color color;
+    float alpha;
+    bool erase;
+  };
+  const Step steps[] = {
+      {"_MainTex", {0, 0.3f, -3}, {0, 0.1f, 0}, 1.1f, 0, {1, 0, 0, 1}, 1, false},
+      {"_MainTex", {-2, 2.5f, -1}, {0, 0.3f, 0}, -0.9f, 30, {0, 1, 0, 0.7f}, 1, false},
+      {"_MainTex", {3, 0.5f, 0.5f}, {0, 0, 0}, 1.6f, 200, {0.2f, 0.4f, 1, 1}, 0.6f, false},
+      {"_DecalTex", {0.3f, 3, -0.8f}, {0.1f, 0, 0.1f}, 1.4f, 75, {1, 1, 0, 1}, 1, false},
+      {"_MainTex", {0.5f, 0.4f, -3}, {0, 0.1f, 0}, 0.7f, 10, {1, 1, 1, 1}, 0.7f, true},
+      {"_DecalTex", {0.3f, 3, -0.6f}, {0.1f, 0, 0.1f}, 0.5f, 0, {1, 1, 1, 1}, 1, true},
+  };
+  for (DecalPainter* p : {&cpu, &painter}) {
+    eng::SceneObject& car = *(p == &cpu ? onCpu : onGpu).root;
+    for (const Step& st : steps) {
+      p->SetTextureProperty(st.property);
+      p->SetSize(st.size);
+      p->SetAngle(st.angle);
+      p->SetColor(st.color);
+      p->SetAlpha(st.alpha);
+      const Quat aim = Quat::LookRotation(st.lookAt - st.spot);
+      ASSERT_TRUE(st.erase ? p->Erase(car, st.spot, aim, &picture) : p->Stamp(car, st.spot, aim, &picture));
+    }
+  }
+  EXPECT_FALSE(cpu.LastPaintedOnGpu());
+  EXPECT_TRUE(painter.LastPaintedOnGpu());
+
+  for (size_t m = 0; m < onCpu.root->Children().size(); ++m)
+    for (const char* property : {"_MainTex", "_DecalTex"}) {
+      // The painters paint each renderer's own copy of its material.
+      eng::Material& ma = *onCpu.root->Children()[m]->Get<eng::MeshRenderer>()->Material();
+      eng::Material& mb = *onGpu.root->Children()[m]->Get<eng::MeshRenderer>()->Material();
+      SCOPED_TRACE(std::string(onCpu.root->Children()[m]->Name()) + " " + property);
+      const eng::Texture* a = cpu.LayerOf(ma, property);
+      const eng::Texture* b = painter.LayerOf(mb, property);
+      ASSERT_NE(a, nullptr);
+      ASSERT_NE(b, nullptr);
+      const std::vector<uint8_t>* unpainted = cpu.UnpaintedOf(ma, property);
+      int changed = 0, close = 0, apart = 0;
+      for (size_t i = 0; i < a->Pixels().size(); i += 4) {
+        int worst = 0;
+        bool touched = false;
+        for (size_t c = 0; c < 4; ++c) {
+          worst = std::max(worst, std::abs(a->Pixels()[i + c] - b->Pixels()[i + c]));
+          touched = touched || a->Pixels()[i + c] != (*unpainted)[i + c] || b->Pixels()[i + c] != (*unpainted)[i + c];
+        }
+        changed += touched;
+        if (worst > 3) ++apart;
+        else if (worst > 0) ++close;
+      }
+      EXPECT_GT(changed, 50) << "the stamps reach this layer";
+      // Inside a footprint the two differ by rounding only; texels whose centres sit on an edge
+      // may be painted by one and not the other.
+      EXPECT_LE(apart, changed / 100) << close << " texels within 3 of " << changed << " changed";
+    }
+}
+
+// The tuning reads paint back through the renderer; nothing else should pay for a read-back.
+TEST_F(DecalPaintOnGpu, AGpuLayerReadsBackLazilyAndKeepsItsPaintWhenTheRendererGoes) {
+  eng::MeshRenderer& box = TiledBoxAt("Box", {0, 0, 3});
+  MakeCamera("Camera", {0, 0, 0});
+  painter.SetTextureProperty("_DecalTex");
+  painter.SetSize(0.5f);
+  painter.SetColor({1, 0, 0, 1});
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0, 0, 0}, Quat::Identity(), &decal));
+  ASSERT_TRUE(painter.LastPaintedOnGpu());
+  auto* layer = dynamic_cast<eng::RenderTexture*>(Layer(box));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_TRUE(layer->GpuNewer());
+  Frame();  // drawing the layer fetches nothing
+  EXPECT_TRUE(layer->GpuNewer());
+
+  eng::Texture back;
+  ASSERT_TRUE(eng::InstalledRenderer(rt())->ReadBack(*layer, back));
+  EXPECT_TRUE(layer->GpuNewer()) << "a read-back into another texture leaves the layer's CPU pixels alone";
+  const int painted = PaintedPixels(back);
+  EXPECT_GT(painted, 0);
+  EXPECT_EQ(layer->Pixels(), back.Pixels()) << "the CPU pixels, once asked for, are the GPU picture";
+  EXPECT_FALSE(layer->GpuNewer());
+
+  // Painted again on the GPU, then the renderer goes: the paint stays in the CPU pixels, and the
+  // next stamp (on the CPU now) paints on top of it.
+  painter.SetTextureProperty("_DecalTex");
+  painter.SetSize(0.5f);
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {0.25f, 0, 0}, Quat::Identity(), &decal));
+  eng::UninstallRenderer(rt());
+  EXPECT_FALSE(layer->GpuNewer());
+  const int twice = PaintedPixels(*layer);
+  EXPECT_GT(twice, painted);
+  painter.SetTextureProperty("_DecalTex");
+  painter.SetSize(0.5f);
+  ASSERT_TRUE(painter.Stamp(box.Owner(), {-0.25f, 0, 0}, Quat::Identity(), &decal));
+  EXPECT_FALSE(painter.LastPaintedOnGpu());
+  EXPECT_GT(PaintedPixels(*layer), twice);
 }
 
 TEST(DecalPainterSize, LayerSizesAreCappedBeforeAnythingIsAllocated) {

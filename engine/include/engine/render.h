@@ -33,6 +33,7 @@
 
 namespace eng {
 
+class DecalPass;
 class SurfaceText;
 
 /// The scene's look, one per runtime: World().Single<RenderSettings>(). Scene files set it with a
@@ -208,6 +209,9 @@ public:
   /// Paints a surface text's picture, before the frame's views, when a camera sees it and the
   /// picture is stale. A back-end that draws no pixels leaves it unpainted.
   virtual void PaintSurfaceText(SurfaceText& /*text*/) {}
+  /// Its decal painting on the GPU, which DecalPainter uses while this back-end is installed;
+  /// null when it has none (the painter then paints on the CPU).
+  virtual DecalPass* Decals() { return nullptr; }
 };
 
 /// Headless: runs culling and visibility like any back-end, draws nothing, measures text with

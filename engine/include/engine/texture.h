@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@
 #include "engine/math.h"
 
 namespace eng {
+
+class RenderTexture;
+
+/// Brings a render texture's CPU pixels up to date with a picture drawn into it on the GPU (the
+/// decal painter's layers): the back-end that drew it.
+class GpuPictureSource {
+public:
+  virtual ~GpuPictureSource() = default;
+  /// The GPU picture of `texture` into `pixels` (RGBA8 rows bottom first) with its size; false
+  /// when there is none.
+  virtual bool ReadPicture(const RenderTexture& texture, std::vector<uint8_t>& pixels, int& width, int& height) = 0;
+};
 
 enum class FilterMode : uint8_t { Point = 0, Bilinear = 1, Trilinear = 2 };
 enum class WrapMode : uint8_t { Repeat = 0, Clamp = 1 };
@@ -73,6 +86,13 @@ protected:
   mutable int width_ = 0, height_ = 0;
   mutable bool loaded_ = false;  // `file` has been read (or there is none)
   mutable uint64_t version_ = 1;
+  // Set on a render texture drawn on the GPU since its CPU pixels were last set: the first read
+  // of the pixels fetches that picture from `gpuPicture_`.
+  mutable bool gpuNewer_ = false;
+  mutable std::weak_ptr<GpuPictureSource> gpuPicture_;
+
+private:
+  void FetchGpuPicture() const;
 };
 
 /// A texture cameras draw into (Camera::targetTexture), with a depth buffer of its own; it can be
@@ -84,6 +104,13 @@ class RenderTexture : public Texture {
   int width = 256, height = 256;  // pixels; a change takes effect at the next frame drawn into it
   bool depthBuffer = true;
   bool IsRenderTarget() const override { return true; }
+  /// Its picture was drawn on the GPU by `source` after the CPU pixels were last set: the first
+  /// read of the pixels (Pixels, GetPixel32, MutablePixels, Sample...) fetches it from there,
+  /// once, so a caller that never reads pays nothing. It does not move the version (the GPU
+  /// already shows it). When the source is gone by then, the pixels stay as they were; Resize
+  /// drops the mark.
+  void MarkGpuNewer(std::weak_ptr<GpuPictureSource> source);
+  bool GpuNewer() const { return gpuNewer_; }
   int Width() const override { return width; }
   int Height() const override { return height; }
   static void Describe(TypeBuilder<RenderTexture>& t);

@@ -1,7 +1,8 @@
 /// Decal painting on meshes: a picture projected from a spot onto every renderer under a target,
 /// written into a named texture property of their materials through a paint layer the painter
-/// owns, and erasing, which puts the unpainted picture back under a decal's footprint. This is the
-/// CPU path: it rasterises each triangle in texture space, so it runs headless and in tests.
+/// owns, and erasing, which puts the unpainted picture back under a decal's footprint. Where the
+/// installed renderer paints on the GPU (the GL back-end) the layers are drawn there; otherwise
+/// (headless, tests) each triangle is rasterised in texture space on the CPU, to the same texels.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,10 @@ inline constexpr float kPaintFar = 100.0f;
 /// property's old picture into it (transparent black when there was none) as the unpainted
 /// picture, and puts the layer into the property. Layers live as long as the painter; the
 /// materials keep only weak references, so a material outliving the painter shows no layer.
+///
+/// A layer painted on the GPU keeps its picture there; its CPU pixels are fetched back the first
+/// time someone reads them (RenderTexture::MarkGpuNewer), and a renderer that is uninstalled
+/// fetches them before it lets go of the picture.
 class DecalPainter {
 public:
   /// `layerSize` pixels across each new paint layer, clamped to 0..kMaxPaintLayerSize; with 0,
@@ -80,6 +85,12 @@ public:
   const std::vector<uint8_t>* UnpaintedOf(const Material& material, std::string_view property) const;
   int LayerSize() const { return layerSize_; }
 
+  /// True: every paint is made on the CPU, even with a renderer that paints on the GPU (tools and
+  /// tests that compare the two). False (the default): the GPU where the renderer offers it.
+  void SetCpuOnly(bool cpuOnly) { cpuOnly_ = cpuOnly; }
+  /// Whether the last Stamp or Erase that painted went through the GPU.
+  bool LastPaintedOnGpu() const { return lastOnGpu_; }
+
   struct Layer;
 
 private:
@@ -87,6 +98,8 @@ private:
   Layer* LayerFor(Material& material, const std::string& property);
 
   int layerSize_;
+  bool cpuOnly_ = false;
+  bool lastOnGpu_ = false;
   DecalOptions options_;
   std::vector<std::unique_ptr<Layer>> layers_;
 };

@@ -70,6 +70,10 @@ namespace eng::render {
   X(PFNGLTEXPARAMETERIPROC, TexParameteri)                               \
   X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                             \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                   \
+  X(PFNGLGENSAMPLERSPROC, GenSamplers)                                   \
+  X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                             \
+  X(PFNGLBINDSAMPLERPROC, BindSampler)                                   \
+  X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                       \
   X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                           \
   X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                     \
   X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                           \

@@ -12,6 +12,7 @@
 #include "engine/runtime.h"
 #include "font.h"
 #include "gl_api.h"
+#include "gl_decal_pass.h"
 #include "shaders.h"
 #include "surface_text_painter.h"
 #include "text_layout.h"
@@ -202,7 +203,7 @@ private:
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
 };
 
-class GlRenderer final : public Renderer {
+class GlRenderer final : public Renderer, private GlDecalPass::Host {
 public:
   explicit GlRenderer(const GlRendererConfig& config) : config_(config) {}
   ~GlRenderer() override;
@@ -220,8 +221,15 @@ public:
   void Finish() override { gl_.Finish(); }  // through the table, so counted as the driver's
   RenderStats Stats() const override { return lastStats_; }
   void PaintSurfaceText(SurfaceText& text) override { SurfaceTextPainter::Paint(text, *regular_, *bold_); }
+  DecalPass* Decals() override { return decals_.get(); }
 
 private:
+  // What the decal pass borrows (GlDecalPass::Host).
+  GLuint TextureName(const Texture& texture) override { return TextureId(&texture, DefaultTex::Clear); }
+  GLuint LayerColor(const RenderTexture& layer, int& width, int& height) override;
+  bool ReadLayer(const RenderTexture& layer, std::vector<uint8_t>& pixels, int& width, int& height) override;
+  void ForgetState() override;
+
   bool BuildProgram(Program p, std::string& error);
   GLuint Compile(GLenum stage, const std::string& source, const char* program, std::string& error);
   GpuMesh* PrepareMesh(const Mesh* mesh);
@@ -318,6 +326,8 @@ private:
   int blend_ = -1, depthTest_ = -1, depthWrite_ = -1;
   GLenum cull_ = 0xffff, front_ = 0;
   bool cullOn_ = false;
+
+  std::unique_ptr<GlDecalPass> decals_;
 
   RenderStats stats_, lastStats_;
   double glAtBegin_ = 0;
@@ -563,6 +573,9 @@ bool GlRenderer::Init(std::string& error) {
   gl_.BindVertexArray(0);
   vao_ = 0;
 
+  decals_ = std::make_unique<GlDecalPass>(gl_, static_cast<GlDecalPass::Host&>(*this), programs_[static_cast<int>(Program::DecalDepth)].id,
+                                          programs_[static_cast<int>(Program::DecalPaint)].id);
+
   const GLenum err = gl_.GetError();
   if (err != GL_NO_ERROR) {
     error = "OpenGL error " + std::to_string(err) + " while setting up";
@@ -573,6 +586,11 @@ bool GlRenderer::Init(std::string& error) {
 
 GlRenderer::~GlRenderer() {
   if (!gl_.DeleteProgram) return;  // never loaded
+  if (decals_) {
+    // Layers painted here keep their paint in CPU pixels once their targets are gone.
+    decals_->KeepPictures();
+    decals_.reset();
+  }
   for (GpuProgram& p : programs_)
     if (p.id) gl_.DeleteProgram(p.id);
   for (auto& [k, m] : meshes_) {
@@ -806,10 +824,11 @@ GpuTarget* GlRenderer::PrepareRenderTexture(const RenderTexture& rt) {
   }
   if (!EnsureTarget(g.target, rt.width, rt.height, rt.depthBuffer)) return nullptr;
   // A render texture whose CPU pixels were filled and applied (version past its first) shows
-  // them; one only drawn by cameras has no CPU picture and is left alone.
+  // them; one only drawn by cameras has no CPU picture and is left alone. The pixels are only
+  // looked at when there is something to upload: a layer painted on the GPU would fetch them.
+  if (rt.Version() <= 1 || (g.uploadedVersion == rt.Version() && g.uploadedColor == g.target.color)) return &g.target;
   const std::vector<uint8_t>& px = rt.Pixels();
-  if (rt.Version() > 1 && (g.uploadedVersion != rt.Version() || g.uploadedColor != g.target.color) &&
-      px.size() == static_cast<size_t>(g.target.width) * static_cast<size_t>(g.target.height) * 4) {
+  if (px.size() == static_cast<size_t>(g.target.width) * static_cast<size_t>(g.target.height) * 4) {
     g.uploadedVersion = rt.Version();
     g.uploadedColor = g.target.color;
     gl_.ActiveTexture(GL_TEXTURE0);
@@ -926,12 +945,32 @@ void GlRenderer::SetFrontFace(GLenum dir) {
 
 // ---- frame -----------------------------------------------------------------------------------------------
 
-void GlRenderer::BeginFrame() {
-  ++frame_;
-  stats_ = RenderStats{};
-  glAtBegin_ = MillisecondsInGl();
-  if (frame_ % 120 == 0) Sweep();
-  // Anything outside the GL calls made here may have touched the state (another library).
+GLuint GlRenderer::LayerColor(const RenderTexture& layer, int& width, int& height) {
+  const GpuTarget* t = PrepareRenderTexture(layer);
+  if (!t || !t->color) return 0;
+  width = t->width;
+  height = t->height;
+  return t->color;
+}
+
+bool GlRenderer::ReadLayer(const RenderTexture& layer, std::vector<uint8_t>& pixels, int& width, int& height) {
+  auto it = targets_.find(&layer);
+  if (it == targets_.end() || it->second.ref.get() != &layer || !it->second.target.fbo) return false;
+  const GpuTarget& t = it->second.target;
+  // Asked for from anywhere, even while a view draws: only the read binding moves, and back.
+  GLint previous = 0;
+  gl_.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+  pixels.resize(static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4);
+  gl_.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl_.ReadPixels(0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  width = t.width;
+  height = t.height;
+  return gl_.GetError() == GL_NO_ERROR;
+}
+
+void GlRenderer::ForgetState() {
   program_ = nullptr;
   material_ = nullptr;
   vao_ = 0;
@@ -943,8 +982,17 @@ void GlRenderer::BeginFrame() {
     p.lastLightCount = -1;
     p.lastReceive = -1;
   }
-  const Vec2 s = DrawableSize();
   gl_.BindFramebuffer(GL_FRAMEBUFFER, ScreenFramebuffer());
+}
+
+void GlRenderer::BeginFrame() {
+  ++frame_;
+  stats_ = RenderStats{};
+  glAtBegin_ = MillisecondsInGl();
+  if (frame_ % 120 == 0) Sweep();
+  // Anything outside the GL calls made here may have touched the state (another library).
+  ForgetState();
+  const Vec2 s = DrawableSize();
   gl_.Disable(GL_SCISSOR_TEST);
   gl_.Viewport(0, 0, static_cast<GLsizei>(s.x), static_cast<GLsizei>(s.y));
   gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1493,6 +1541,9 @@ bool GlRenderer::ReadScreen(Texture& into) {
 bool GlRenderer::ReadBack(const RenderTexture& from, Texture& into) {
   auto it = targets_.find(&from);
   if (it == targets_.end() || it->second.ref.get() != &from || !it->second.target.fbo) return false;
+  // CPU pixels applied since the last frame drew it (a layer painted on the CPU) go up first, so
+  // what is read is the picture as it stands, not as the last frame showed it.
+  if (!PrepareRenderTexture(from)) return false;
   const GpuTarget& t = it->second.target;
   gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
   into.Resize(t.width, t.height);

@@ -424,6 +424,52 @@ void main() {
 }
 )";
 
+// The decal painter's depth map: what the spot sees, in its orthographic projection.
+const char* kDecalDepthVertex = R"(
+layout(location = 0) in vec3 a_Position;
+uniform mat4 u_SpotViewProj;
+void main() { gl_Position = u_SpotViewProj * vec4(a_Position, 1.0); }
+)";
+
+// A paint layer's triangles drawn where they lie in texture space; each texel finds its place in
+// the decal through the spot's projection, and takes paint only where the spot sees it.
+const char* kDecalPaintVertex = R"(
+layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec2 a_UV;
+uniform mat4 u_SpotViewProj;
+out vec3 v_Spot;  // picture x, y and depth, each 0..1 inside the spot's box
+void main() {
+  v_Spot = (u_SpotViewProj * vec4(a_Position, 1.0)).xyz * 0.5 + 0.5;
+  gl_Position = vec4(a_UV * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kDecalPaintFragment = R"(
+in vec3 v_Spot;
+layout(location = 0) out vec4 o_Color;
+uniform highp sampler2D u_SpotDepth;
+uniform sampler2D u_Decal;
+uniform sampler2D u_Unpainted;
+uniform vec4 u_Tint;         // rgb multiplies the picture; a: colour alpha × strength
+uniform float u_DepthBias;
+uniform int u_Mode;          // 0 stamp; erase in two passes: 1 colour, 2 alpha
+void main() {
+  vec3 p = v_Spot;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z < 0.0 || p.z > 1.0) discard;
+  int n = textureSize(u_SpotDepth, 0).x;
+  ivec2 cell = clamp(ivec2(p.xy * float(n)), ivec2(0), ivec2(n - 1));
+  if (p.z > texelFetch(u_SpotDepth, cell, 0).r + u_DepthBias) discard;
+  vec4 d = textureLod(u_Decal, p.xy, 0.0);
+  float k = clamp(d.a * u_Tint.a, 0.0, 1.0);
+  if (u_Mode == 0) {
+    o_Color = vec4(d.rgb * u_Tint.rgb, k);
+  } else {
+    vec4 b = texelFetch(u_Unpainted, ivec2(gl_FragCoord.xy), 0);
+    o_Color = u_Mode == 1 ? vec4(b.rgb, k) : vec4(0.0, 0.0, 0.0, b.a * k);
+  }
+}
+)";
+
 struct Def {
   const char* name;
   const char* defines;
@@ -447,6 +493,8 @@ const Def kDefs[kProgramCount] = {
     {"ui", "", kUiVertex, kUiFragment, false, false, false},
     {"depth", "", kDepthVertex, kDepthFragment, false, false, true},
     {"saturation", "", kFullScreenVertex, kSaturationFragment, false, false, false},
+    {"decal-depth", "", kDecalDepthVertex, kDepthFragment, false, false, false},
+    {"decal-paint", "", kDecalPaintVertex, kDecalPaintFragment, false, false, false},
 };
 
 std::string Header(bool es, bool fragment) {

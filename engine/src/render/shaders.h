@@ -18,6 +18,8 @@ enum class Program : int {
   Ui,
   Depth,
   Saturation,
+  DecalDepth,
+  DecalPaint,
   Count
 };
 inline constexpr int kProgramCount = static_cast<int>(Program::Count);

@@ -50,6 +50,7 @@ void Texture::Describe(TypeBuilder<Texture>& t) {
 }
 
 void Texture::EnsureLoaded() const {
+  if (gpuNewer_) FetchGpuPicture();
   if (loaded_) return;
   loaded_ = true;
   if (file.empty()) return;
@@ -71,7 +72,24 @@ int Texture::Height() const {
   return height_;
 }
 
+void Texture::FetchGpuPicture() const {
+  gpuNewer_ = false;
+  const std::shared_ptr<GpuPictureSource> source = gpuPicture_.lock();
+  gpuPicture_.reset();
+  if (!source) return;
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  if (!source->ReadPicture(static_cast<const RenderTexture&>(*this), px, w, h)) return;
+  if (w <= 0 || h <= 0 || px.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) return;
+  pixels_ = std::move(px);
+  width_ = w;
+  height_ = h;
+  loaded_ = true;
+}
+
 void Texture::Resize(int width, int height) {
+  gpuNewer_ = false;
+  gpuPicture_.reset();
   loaded_ = true;
   width_ = std::max(0, width);
   height_ = std::max(0, height);
@@ -222,6 +240,11 @@ bool Texture::SavePng(const std::string& path) const {
     return false;
   }
   return true;
+}
+
+void RenderTexture::MarkGpuNewer(std::weak_ptr<GpuPictureSource> source) {
+  gpuPicture_ = std::move(source);
+  gpuNewer_ = true;
 }
 
 void RenderTexture::Describe(TypeBuilder<RenderTexture>& t) {

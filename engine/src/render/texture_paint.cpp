@@ -1,14 +1,18 @@
-// The CPU decal painter: depth map from the spot, then each triangle rasterised in texture space,
-// its texels projected back into the spot to find the picture's texel.
+// The decal painter: the meshes under the target seen from the spot, then either the GPU pass the
+// renderer offers or, on the CPU, a depth map from the spot and each triangle rasterised in
+// texture space, its texels projected back into the spot to find the picture's texel.
 #include "engine/texture_paint.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "decal_pass.h"
 #include "engine/log.h"
 #include "engine/material.h"
 #include "engine/mesh.h"
+#include "engine/render.h"
 #include "engine/render_components.h"
 #include "engine/scene_object.h"
 #include "engine/texture.h"
@@ -20,7 +24,9 @@ struct DecalPainter::Layer {
   const Material* key = nullptr;  // compared by address only, never read through
   std::string property;
   std::unique_ptr<RenderTexture> texture;
-  std::vector<uint8_t> unpainted;
+  // The picture an erase restores, the layer's size; the GPU reads it texel by texel, so it is
+  // point-sampled without mipmaps.
+  std::unique_ptr<Texture> unpainted;
 };
 
 namespace {
@@ -29,24 +35,33 @@ namespace {
 // covers the depth map's cell size on slanted panels without reaching through a car body.
 constexpr float kDepthBias = 0.02f;
 
-// Where a world point lands in the decal: (u, v) 0..1 across the picture, z metres ahead.
+// Where a world point lands in the decal: (u, v) 0..1 across the picture (rolled by the angle,
+// mirrored left to right by a negative size), z metres ahead of the spot.
 struct SpotFrame {
-  Vec3 position;
-  Quat inverse;
-  float cosA = 1, sinA = 0;
-  float size = 1;  // signed: negative mirrors u
-  Vec3 Project(Vec3 world) const {
-    Vec3 l = inverse * (world - position);
-    const float x = l.x * cosA + l.y * sinA;
-    const float y = -l.x * sinA + l.y * cosA;
-    return {x / size + 0.5f, y / std::fabs(size) + 0.5f, l.z};
+  SpotFrame(Vec3 position, Quat rotation, float size, float angleDegrees) {
+    const float rad = angleDegrees * 3.14159265358979f / 180.0f;
+    const float c = std::cos(rad), s = std::sin(rad);
+    const float sx = 1 / size, sy = 1 / std::fabs(size);
+    Matrix4 picture;  // the spot's own space to the picture
+    picture(0, 0) = sx * c, picture(0, 1) = sx * s, picture(0, 3) = 0.5f;
+    picture(1, 0) = -sy * s, picture(1, 1) = sy * c, picture(1, 3) = 0.5f;
+    toPicture = picture * Matrix4::View(position, rotation);
+    // For a back-end's shaders: x, y 2 × picture − 1, z −1..1 over kPaintNear..kPaintFar.
+    Matrix4 clip;
+    clip(0, 0) = 2, clip(0, 3) = -1;
+    clip(1, 1) = 2, clip(1, 3) = -1;
+    clip(2, 2) = 2 / (kPaintFar - kPaintNear), clip(2, 3) = -(kPaintFar + kPaintNear) / (kPaintFar - kPaintNear);
+    toClip = clip * toPicture;
   }
+  Vec3 Project(Vec3 world) const { return toPicture.MultiplyPoint3x4(world); }
+  Matrix4 toPicture, toClip;
 };
 
 struct WorldMesh {
   MeshRenderer* renderer;
   const Mesh* mesh;
   std::vector<Vec3> world;  // positions placed in the world
+  std::vector<Vec3> spot;   // the same, projected into the spot (SpotFrame::Project)
 };
 
 float Edge(float ax, float ay, float bx, float by, float px, float py) {
@@ -105,6 +120,36 @@ bool OutsideFootprint(Vec3 a, Vec3 b, Vec3 c) {
   return (a.x < 0 && b.x < 0 && c.x < 0) || (a.x > 1 && b.x > 1 && c.x > 1) || (a.y < 0 && b.y < 0 && c.y < 0) ||
          (a.y > 1 && b.y > 1 && c.y > 1) || (a.z < kPaintNear && b.z < kPaintNear && c.z < kPaintNear) ||
          (a.z > kPaintFar && b.z > kPaintFar && c.z > kPaintFar);
+}
+
+// Calls visit(a, b, c) with the vertex indices of each triangle of indices [start, end) that can
+// take paint: its vertices exist, it faces the spot and it reaches into the spot's box.
+template <class Visit>
+void ForEachPaintable(const WorldMesh& wm, size_t start, size_t end, Vec3 forward, Visit&& visit) {
+  const std::vector<uint32_t>& idx = wm.mesh->indices;
+  const size_t nv = wm.world.size();
+  for (size_t i = start; i + 3 <= end; i += 3) {
+    const uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
+    if (a >= nv || b >= nv || c >= nv) continue;
+    const Vec3 wa = wm.world[a], wb = wm.world[b], wc = wm.world[c];
+    // Only surfaces turned towards the spot take paint.
+    if ((wb - wa).Cross(wc - wa).Dot(forward) >= 0) continue;
+    if (OutsideFootprint(wm.spot[a], wm.spot[b], wm.spot[c])) continue;
+    visit(a, b, c);
+  }
+}
+
+// Calls visit(a, b, c) for every triangle of the mesh that reaches into the spot's box, whichever
+// way it faces: what hides surfaces behind it.
+template <class Visit>
+void ForEachOccluder(const WorldMesh& wm, Visit&& visit) {
+  const std::vector<uint32_t>& idx = wm.mesh->indices;
+  const size_t nv = wm.world.size();
+  for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+    const uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
+    if (a >= nv || b >= nv || c >= nv) continue;
+    if (!OutsideFootprint(wm.spot[a], wm.spot[b], wm.spot[c])) visit(a, b, c);
+  }
 }
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -172,7 +217,7 @@ RenderTexture* DecalPainter::LayerOf(const Material& material, std::string_view 
 
 const std::vector<uint8_t>* DecalPainter::UnpaintedOf(const Material& material, std::string_view property) const {
   for (const auto& l : layers_)
-    if (l->key == &material && l->material && l->property == property) return &l->unpainted;
+    if (l->key == &material && l->material && l->property == property) return &l->unpainted->Pixels();
   return nullptr;
 }
 
@@ -189,11 +234,15 @@ DecalPainter::Layer* DecalPainter::LayerFor(Material& material, const std::strin
   l->material = &material;
   l->key = &material;
   l->property = property;
-  l->unpainted = UnpaintedPicture(material.GetTexture(property), layerSize_);
+  l->unpainted = std::make_unique<Texture>(layerSize_, layerSize_);
+  l->unpainted->filterMode = FilterMode::Point;
+  l->unpainted->wrapMode = WrapMode::Clamp;
+  l->unpainted->mipmaps = false;
+  l->unpainted->MutablePixels() = UnpaintedPicture(material.GetTexture(property), layerSize_);
   l->texture = std::make_unique<RenderTexture>(layerSize_, layerSize_);
   l->texture->depthBuffer = false;
   l->texture->Resize(layerSize_, layerSize_);
-  l->texture->MutablePixels() = l->unpainted;
+  l->texture->MutablePixels() = l->unpainted->Pixels();
   l->texture->Apply();
   material.SetTexture(property, l->texture.get());
   layers_.push_back(std::move(l));
@@ -215,35 +264,54 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
     return false;
   }
 
-  SpotFrame spot;
-  spot.position = spotPosition;
-  spot.inverse = spotRotation.Normalized().Inverse();
-  const float rad = options_.angleDegrees * 3.14159265358979f / 180.0f;
-  spot.cosA = std::cos(rad);
-  spot.sinA = std::sin(rad);
-  spot.size = options_.size;
+  const SpotFrame spot(spotPosition, spotRotation.Normalized(), options_.size, options_.angleDegrees);
   const Vec3 forward = spotRotation.Normalized() * Vec3::Forward();
 
   // Every surface under the target hides what lies behind it, painted or not.
   std::vector<WorldMesh> meshes;
-  DepthMap depth(kPaintDepthMapSize);
   for (MeshRenderer* r : target.FindAllInChildren<MeshRenderer>()) {
     if (!r->Enabled()) continue;
     const MeshFilter* f = r->Owner().Get<MeshFilter>();
     const Mesh* mesh = f ? f->mesh.get() : nullptr;
     if (!mesh || mesh->positions.empty()) continue;
-    WorldMesh wm{r, mesh, {}};
+    WorldMesh wm{r, mesh, {}, {}};
+    const Matrix4 toWorld = LocalToWorldMatrix(r->Owner());
     wm.world.reserve(mesh->positions.size());
-    for (Vec3 p : mesh->positions) wm.world.push_back(r->Owner().TransformPoint(p));
-    const size_t nv = wm.world.size();
-    for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
-      const uint32_t a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
-      if (a >= nv || b >= nv || c >= nv) continue;
-      const Vec3 pa = spot.Project(wm.world[a]), pb = spot.Project(wm.world[b]), pc = spot.Project(wm.world[c]);
-      if (!OutsideFootprint(pa, pb, pc)) depth.Add(pa, pb, pc);
+    wm.spot.reserve(mesh->positions.size());
+    for (Vec3 p : mesh->positions) {
+      wm.world.push_back(toWorld.MultiplyPoint3x4(p));
+      wm.spot.push_back(spot.Project(wm.world.back()));
     }
     meshes.push_back(std::move(wm));
   }
+
+  Renderer* renderer = cpuOnly_ ? nullptr : InstalledRenderer(target.World());
+  DecalPass* gpu = renderer ? renderer->Decals() : nullptr;
+  std::vector<DecalPassVertex> corners;  // for the GPU: the occluders, then each layer's triangles
+  auto corner = [&](const WorldMesh& wm, uint32_t i) {
+    const Vec3 p = wm.world[i];
+    const Vec2 uv = wm.mesh->uvs.size() == wm.world.size() ? wm.mesh->uvs[i] : Vec2{};
+    corners.push_back({p.x, p.y, p.z, uv.x, uv.y});
+  };
+  if (gpu) {
+    for (const WorldMesh& wm : meshes)
+      ForEachOccluder(wm, [&](uint32_t a, uint32_t b, uint32_t c) { corner(wm, a), corner(wm, b), corner(wm, c); });
+    DecalPassStroke stroke;
+    stroke.spotViewProjection = spot.toClip;
+    stroke.depthBias = kDepthBias / (kPaintFar - kPaintNear);
+    stroke.decal = decal;
+    stroke.color = options_.color;
+    stroke.strength = options_.alpha;
+    stroke.erase = erase;
+    if (!gpu->Begin(stroke, corners)) gpu = nullptr;
+  }
+  std::optional<DepthMap> depth;
+  if (!gpu) {
+    depth.emplace(kPaintDepthMapSize);
+    for (const WorldMesh& wm : meshes)
+      ForEachOccluder(wm, [&](uint32_t a, uint32_t b, uint32_t c) { depth->Add(wm.spot[a], wm.spot[b], wm.spot[c]); });
+  }
+  lastOnGpu_ = gpu != nullptr;
 
   const std::string property = options_.textureProperty;
   const int n = layerSize_;
@@ -263,22 +331,21 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
       if (!materials[s]) continue;
       Layer* layer = LayerFor(*materials[s], property);
       any = true;
-      uint8_t* px = layer->texture->MutablePixels().data();
-      const uint8_t* base = layer->unpainted.data();
-      done.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
-      bool changed = false;
       const uint32_t start = mesh.subMeshes.empty() ? 0 : mesh.subMeshes[s].indexStart;
       const uint32_t count = mesh.subMeshes.empty() ? static_cast<uint32_t>(mesh.indices.size()) : mesh.subMeshes[s].indexCount;
       const size_t end = std::min(mesh.indices.size(), static_cast<size_t>(start) + count);
-      const size_t nv = wm.world.size();
-      for (size_t i = start; i + 3 <= end; i += 3) {
-        const uint32_t ia = mesh.indices[i], ib = mesh.indices[i + 1], ic = mesh.indices[i + 2];
-        if (ia >= nv || ib >= nv || ic >= nv) continue;
-        const Vec3 wa = wm.world[ia], wb = wm.world[ib], wc = wm.world[ic];
-        // Only surfaces turned towards the spot take paint.
-        if ((wb - wa).Cross(wc - wa).Dot(forward) >= 0) continue;
-        const Vec3 pa = spot.Project(wa), pb = spot.Project(wb), pc = spot.Project(wc);
-        if (OutsideFootprint(pa, pb, pc)) continue;
+      if (gpu) {
+        corners.clear();
+        ForEachPaintable(wm, start, end, forward, [&](uint32_t a, uint32_t b, uint32_t c) { corner(wm, a), corner(wm, b), corner(wm, c); });
+        if (!corners.empty()) gpu->Paint(*layer->texture, *layer->unpainted, corners);
+        continue;
+      }
+      uint8_t* px = layer->texture->MutablePixels().data();
+      const uint8_t* base = layer->unpainted->Pixels().data();
+      done.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
+      bool changed = false;
+      ForEachPaintable(wm, start, end, forward, [&](uint32_t ia, uint32_t ib, uint32_t ic) {
+        const Vec3 pa = wm.spot[ia], pb = wm.spot[ib], pc = wm.spot[ic];
         const float ax = mesh.uvs[ia].x * fn, ay = mesh.uvs[ia].y * fn;
         const float bx = mesh.uvs[ib].x * fn, by = mesh.uvs[ib].y * fn;
         const float cx = mesh.uvs[ic].x * fn, cy = mesh.uvs[ic].y * fn;
@@ -287,7 +354,7 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
           if (done[t]) return;
           const Vec3 p = pa * w0 + pb * w1 + pc * w2;
           if (p.x < 0 || p.x > 1 || p.y < 0 || p.y > 1 || p.z < kPaintNear || p.z > kPaintFar) return;
-          if (!depth.Sees(p)) return;
+          if (!depth->Sees(p)) return;
           done[t] = 1;
           const Color d = decal->Sample(p.x, p.y);
           const float k = std::clamp(d.a * options_.color.a * options_.alpha, 0.0f, 1.0f);
@@ -305,10 +372,11 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
           }
           changed = true;
         });
-      }
+      });
       if (changed) layer->texture->Apply();
     }
   }
+  if (gpu) gpu->End();
   if (!any)
     log::Warning(std::string("DecalPainter: ") + what + " on " + target.Path() +
                  " found no mesh renderer with texture coordinates to paint");
