@@ -25,6 +25,7 @@
 #include "garage/CarTuningController.h"
 #include "garage/GarageLobby.h"
 #include "missions/Checkpoints.h"
+#include "paint/BrushPaint.h"
 #include "missions/EventRelays.h"
 #include "missions/FreightMissionController.h"
 #include "ui/UiTypes.h"
@@ -249,6 +250,7 @@ void RegisterGameTypes() {
   eng::RegisterType<CarNumber>();
   eng::RegisterType<CarNumberController>();
   eng::RegisterType<DamageParts>();
+  RegisterBrushPaintTypes();
   eng::RegisterType<GameController3>();
   eng::RegisterType<GuiController3>();
   eng::RegisterType<TouchControls>();
