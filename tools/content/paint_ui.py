@@ -30,6 +30,15 @@ def _button(name, anchor, size, pos, caption, calls, color=CHIP, caption_size=20
                kids + (children or []))
 
 
+def _swatch(name, pos, color, calls, caption=""):
+    """A 56 wide colour button: a light rim round the colour, so dark colours show on the dark panel."""
+    kids = [obj("Colour", [box((0, 0), (-8, -8), anchor_max=(1, 1)), image(color, 9, raycast=False)])]
+    if caption:
+        kids.append(label(caption, 16, INK if sum(color[:3]) > 1.5 else WHITE))
+    return obj(name, [box((0, 1), (56, 56), pos, (0, 1)), image([0.72, 0.74, 0.78, 1], 12), {"type": "Button", "fields": {"onClick": calls}}],
+               kids)
+
+
 def _caption(name, text, anchor, pos, width=268):
     return obj(name, [box(anchor, (width, 24), pos, (0, 1)), text_comp(text, 16, DIM, True, 3)])
 
@@ -103,7 +112,7 @@ def brush_panel():
 
 
 def left_panel():
-    controller = {"painter": CAMERA, "paintButton": f"{CANVAS}/BtnPaint", "paintView": f"{CANVAS}/Panel/Brushes",
+    controller = {"painter": CAMERA, "paintButton": f"{CANVAS}/Bars/BtnPaint", "paintView": f"{CANVAS}/Panel/Brushes",
                   "categoriesView": f"{CANVAS}/Panel/Categories", "categoriesContainer": f"{CANVAS}/Panel/Categories/List",
                   "buttonsContainer": f"{CANVAS}/Panel/Brushes/Grid", "dialog": f"{CANVAS}/LockedBrush"}
     return obj("Panel", [box((0, 0.5), (300, 470), (16, -6), (0, 0.5)), image(GLASS, 20), {"type": PC, "fields": controller}],
@@ -115,12 +124,10 @@ def tool_panel():
     kids = [_caption("PaintCaption", "Paint colour", (0, 1), (16, -12))]
     for i, c in enumerate(BRUSH_COLOURS):
         x, y = 16 + (i % 4) * 68, -40 - (i // 4) * 62
-        kids.append(_button("Paint%d" % i, (0, 1), (56, 56), (x, y), "", [call(CAMERA, BP, "SetBrushColor", c)], color=c,
-                            pivot=(0, 1)))
+        kids.append(_swatch("Paint%d" % i, (x, y), c, [call(CAMERA, BP, "SetBrushColor", c)]))
     kids.append(_caption("BodyCaption", "Body colour", (0, 1), (16, -170)))
     for n, (index, caption, c) in enumerate(BODY_COLOURS):
-        b = _button("Body%d" % index, (0, 1), (56, 56), (16 + n * 68, -198), caption, [call(f"{path}/Body%d" % index, "PaintButton", "DoPaint")],
-                    color=c, caption_size=16, pivot=(0, 1))
+        b = _swatch("Body%d" % index, (16 + n * 68, -198), c, [call(f"{path}/Body%d" % index, "PaintButton", "DoPaint")], caption)
         b["components"].append({"type": "PaintButton", "fields": {"color": c, "index": index}})
         kids.append(b)
     kids.append(_slider("Size", path, "Brush size", (16, -266), 0.3, 3.0, 1.0, [call(CAMERA, BP, "SetBrushSize")]))
@@ -135,7 +142,7 @@ def tool_panel():
 def top_bar(orbit):
     views = [("Front", "front"), ("Back", "back"), ("Left", "left"), ("Right", "right")]
     row = [_button("View" + caption, (0.5, 1), (110, 56), (-180 + i * 120, -14), caption,
-                   [call(f"{CANVAS}/Views", "PaintCameraController", "OnCameraChange", key)], pivot=(0.5, 1))
+                   [call(f"{CANVAS}/Bars/Views", "PaintCameraController", "OnCameraChange", key)], pivot=(0.5, 1))
            for i, (caption, key) in enumerate(views)]
     # Orbit angles as (yaw, pitch) in degrees; yaw 0 looks along the car from behind it.
     cam = {"front": [180, 12], "back": [0, 12], "left": [90, 12], "right": [-90, 12],
@@ -179,9 +186,11 @@ def locked_dialog():
 
 
 def paint_canvas(garage, orbit, active):
-    children = [paint_surface(), left_panel(), tool_panel()] + top_bar(orbit) + bottom_bar(garage) + [locked_dialog()]
+    # The bars' controls sit in one full-screen holder that takes no touches itself.
+    bars = obj("Bars", [fill()], top_bar(orbit) + bottom_bar(garage))
+    children = [paint_surface(), left_panel(), tool_panel(), bars, locked_dialog()]
     comps = [{"type": "RectBox"}, {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 1, "sortOrder": 1}},
-             {"type": TOOLS, "fields": {"painter": CAMERA, "status": f"{CANVAS}/Status", "importName": f"{CANVAS}/ImportName"}},
+             {"type": TOOLS, "fields": {"painter": CAMERA, "status": f"{CANVAS}/Bars/Status", "importName": f"{CANVAS}/Bars/ImportName"}},
              {"type": "DialogStack"}]
     o = obj("PaintCanvas", comps, children)
     if not active:
