@@ -36,8 +36,6 @@ def brush_pickup(level):
     holder = obj("Holder", [spots[0][0], 0, spots[0][1]], comps=[
         comp("BrushHolder", sign=ROOT + "/Holder/Sign", spinDegreesPerSecond=90),
         {"type": "SphereCollider", "fields": {"radius": TRIGGER_RADIUS, "center": [0, 1.2, 0], "isTrigger": True}},
-        comp("TriggerEvents", mask=mask(LAYER_PLAYER), enter=picked),
-        # A white dot on the HUD's map while the sign stands (the marker leaves with the holder).
-        {"type": "MinimapMarker", "fields": {"kind": 3, "color": [0.95, 0.95, 1, 1]}}], children=[sign, ring])
+        comp("TriggerEvents", mask=mask(LAYER_PLAYER), enter=picked)], children=[sign, ring])
     return obj("BrushPickup", comps=[comp("BrushUnlockController", holder=ROOT + "/Holder", spawnPointsContainer=ROOT + "/SpawnPoints")],
                children=[places, holder])
