@@ -2,6 +2,7 @@
 # Not run by itself: the garage's generator (and the PaintMode developer scene) call paint_mode_roots().
 from level_hud import ACCENT, INK, PANEL, QUIET, SHADE, WHITE, box, call, fill, image, label, obj, text_comp
 from world import mat
+from brushes import catalogue
 
 CANVAS = "/PaintCanvas"
 CAMERA = "/PaintCamera"
@@ -146,7 +147,7 @@ def top_bar(orbit):
            for i, (caption, key) in enumerate(views)]
     # Orbit angles as (yaw, pitch) in degrees; yaw 0 looks along the car from behind it.
     cam = {"front": [180, 12], "back": [0, 12], "left": [90, 12], "right": [-90, 12],
-           "onCameraChanged": [call(orbit, "MouseOrbitImproved", "SetAngle")]}
+           "onCameraChanged": [call(orbit, "MouseOrbitImproved", "SetAngle")] if orbit else []}
     history = [_button("BtnUndo", (0, 1), (104, 56), (16, -14), "Undo", [call(CAMERA, BP, "Undo")], pivot=(0, 1)),
                _button("BtnRedo", (0, 1), (104, 56), (128, -14), "Redo", [call(CAMERA, BP, "Redo")], pivot=(0, 1))]
     files = [_button("BtnExport", (1, 1), (124, 56), (-16, -14), "Export", [call(CANVAS, TOOLS, "Export")], pivot=(1, 1)),
@@ -205,7 +206,9 @@ def paint_camera(position, euler, target=None, camera=True):
     projector = {"type": "Projector", "fields": {"orthographic": True, "orthographicSize": 0.2, "nearClipPlane": 0.1,
                                                  "farClipPlane": 20, "material": preview}}
     spot = {"name": "Brush", "children": [{"name": "Preview", "components": [projector]}]}
-    engine = {"Brush": f"{CAMERA}/Brush", "paintOnTouch": False}
+    # The first category's brushes until paint mode opens one, so the preparing stamp has a picture.
+    first = catalogue()["fields"]["categories"][0]["brushes"]
+    engine = {"brush": first, "Brush": f"{CAMERA}/Brush", "paintOnTouch": False}
     if target:
         engine["Obj"] = target
     comps = [{"type": "Camera", "fields": {"fieldOfView": 42, "farClipPlane": 60}}] if camera else []
@@ -218,5 +221,6 @@ def paint_mode_roots(garage="/Main", orbit=CAMERA, camera_position=(0, 1.9, -6.0
     """The garage's paint-mode roots, JSON-ready and in scene order: "PaintCamera" (the brush engine on
     the camera, its brush spot and preview projector) and "PaintCanvas" (the screen; hidden unless
     `active`, since the garage shows it when painting starts). The apply, clean and cancel buttons
-    call the garage controller on `garage`; the view buttons turn the orbit camera on `orbit`."""
+    call the garage controller on `garage`; the view buttons turn the orbit camera on `orbit`
+    (none: they raise their angles to nobody)."""
     return [paint_camera(camera_position, camera_euler, target, camera), paint_canvas(garage, orbit, active)]
