@@ -1,8 +1,10 @@
 // The PaintMode scene through the console as a player would work it: every panel control reaches the
 // brush engine it is bound to, PAINT stamps on the show car, and undo and redo follow.
+#include <filesystem>
 #include <string>
 
 #include "support/game_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -52,6 +54,36 @@ TEST_F(PaintModeScene, EveryControlReachesTheBrushEngine) {
   EXPECT_EQ(Run("active /PaintCanvas/Panel/Categories"), true);
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
   EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaintModeScene, AnExportedPaintingComesBackAsABrushByItsName) {
+  testsupport::TempContent pictures("pictures");
+  testsupport::ScopedEnv folder("XDG_PICTURES_DIR", pictures.Base().string());
+  Run("scene load \"PaintMode\"");
+  Run("step 3");
+  Run("click /PaintCanvas/Panel/Categories/List/Category0");
+  const size_t brushes = Engine("brush").size();
+  const auto status = [&] { return Run("text /PaintCanvas/Bars/Status").get<std::string>(); };
+
+  Run("click /PaintCanvas/Bars/BtnImport");
+  EXPECT_EQ(status(), "Type the name of a PNG picture in Pictures/ZevDrive");
+  Run("click /PaintCanvas/Bars/BtnExport");
+  EXPECT_EQ(status(), "Saved paint-1.png in ZevDrive");
+  EXPECT_TRUE(std::filesystem::exists(pictures.Base() / "ZevDrive" / "paint-1.png"));
+
+  Run("set /PaintCanvas/Bars/ImportName InputField text missing.png");
+  Run("click /PaintCanvas/Bars/BtnImport");
+  EXPECT_NE(status().find("cannot read"), std::string::npos) << status();
+  EXPECT_EQ(Engine("brush").size(), brushes);
+  Run("set /PaintCanvas/Bars/ImportName InputField text paint-1.png");
+  Run("click /PaintCanvas/Bars/BtnImport");
+  EXPECT_EQ(status(), "Brush added: paint-1.png");
+  EXPECT_EQ(Engine("brush").size(), brushes + 1);
+  EXPECT_EQ(Engine("BrushInt"), static_cast<int>(brushes));
 }
 
 }  // namespace

@@ -168,7 +168,8 @@ def bottom_bar(garage):
     name = obj("ImportName", [box((0, 0), (300, 48), (16, 52), (0, 0)), image([0.92, 0.92, 0.94, 1], 10),
                               {"type": "InputField", "fields": {"fontSize": 18, "placeholder": "picture.png to import",
                                                                 "characterLimit": 120}}])
-    status = obj("Status", [box((0, 0), (460, 28), (16, 16), (0, 0)), text_comp("", 16, WHITE, True, 6)])
+    # Two lines of small text: an import's error names the file it could not read.
+    status = obj("Status", [box((0, 0), (480, 42), (16, 6), (0, 0)), text_comp("", 14, WHITE, False, 3)])
     return [paint] + row + [name, status]
 
 
