@@ -200,9 +200,10 @@ def paint_canvas(garage, orbit, active):
     return o
 
 
-def paint_camera(position, euler, target=None, camera=True):
+def paint_camera(position, euler, target=None, camera=True, camera_on=True):
     """The paint camera: the brush engine, its brush spot and the spot's preview projector (off until a
-    category is open). `target` is the path of a PaintObject's object to paint from the start."""
+    category is open). `target` is the path of a PaintObject's object to paint from the start; with
+    `camera_on` false its Camera starts disabled, for a scene whose own camera shows until painting."""
     preview = mat("Paint/BrushPreview", "Projector/Brush", [1, 0, 0, 1])
     projector = {"type": "Projector", "fields": {"orthographic": True, "orthographicSize": 0.2, "nearClipPlane": 0.1,
                                                  "farClipPlane": 20, "material": preview}}
@@ -212,7 +213,10 @@ def paint_camera(position, euler, target=None, camera=True):
     engine = {"brush": first, "Brush": f"{CAMERA}/Brush", "paintOnTouch": False}
     if target:
         engine["Obj"] = target
-    comps = [{"type": "Camera", "fields": {"fieldOfView": 42, "farClipPlane": 60}}] if camera else []
+    view = {"type": "Camera", "fields": {"fieldOfView": 42, "farClipPlane": 60}}
+    if not camera_on:
+        view["enabled"] = False
+    comps = [view] if camera else []
     comps.append({"type": BP, "fields": engine})
     return {"name": "PaintCamera", "position": list(position), "euler": list(euler), "components": comps, "children": [spot]}
 
@@ -223,5 +227,6 @@ def paint_mode_roots(garage="/Main", orbit=CAMERA, camera_position=(0, 1.9, -6.0
     the camera, its brush spot and preview projector) and "PaintCanvas" (the screen; hidden unless
     `active`, since the garage shows it when painting starts). The apply, clean and cancel buttons
     call the garage controller on `garage`; the view buttons turn the orbit camera on `orbit`
-    (none: they raise their angles to nobody)."""
-    return [paint_camera(camera_position, camera_euler, target, camera), paint_canvas(garage, orbit, active)]
+    (none: they raise their angles to nobody). The paint camera's own Camera (with `camera`) is on
+    exactly when the canvas starts shown; the garage turns both on when painting starts."""
+    return [paint_camera(camera_position, camera_euler, target, camera, active), paint_canvas(garage, orbit, active)]
