@@ -52,6 +52,16 @@ TEST_F(PaintModeScene, EveryControlReachesTheBrushEngine) {
   for (const char* view : {"ViewFront", "ViewBack", "ViewLeft", "ViewRight"}) Run(std::string("click /PaintCanvas/Bars/Views/") + view);
   Run("click /PaintCanvas/Panel/Brushes/BtnBack");
   EXPECT_EQ(Run("active /PaintCanvas/Panel/Categories"), true);
+  // The back key does the same from the brushes, and closes the locked-brush dialog first.
+  Run("click /PaintCanvas/Panel/Categories/List/Category0");
+  Run("click /PaintCanvas/Panel/Brushes/Grid/Brush5");
+  ASSERT_EQ(Run("active /PaintCanvas/LockedBrush"), true);
+  for (bool categories : {false, true}) {
+    Run("input menu_back 1 1");
+    Run("step 2");
+    EXPECT_EQ(Run("active /PaintCanvas/LockedBrush"), false);
+    EXPECT_EQ(Run("active /PaintCanvas/Panel/Categories"), categories);
+  }
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
   EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0u);
 }

@@ -193,7 +193,8 @@ def paint_canvas(garage, orbit, active):
     children = [paint_surface(), left_panel(), tool_panel(), bars, locked_dialog()]
     comps = [{"type": "RectBox"}, {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 1, "sortOrder": 1}},
              {"type": TOOLS, "fields": {"painter": CAMERA, "status": f"{CANVAS}/Bars/Status", "importName": f"{CANVAS}/Bars/ImportName"}},
-             {"type": "DialogStack"}]
+             # The back key closes the locked-brush dialog, else goes back from the brushes to the categories.
+             {"type": "DialogStack", "fields": {"onBack": [call(f"{CANVAS}/Panel", PC, "OnBackPressed")]}}]
     o = obj("PaintCanvas", comps, children)
     if not active:
         o["active"] = False
