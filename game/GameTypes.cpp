@@ -26,6 +26,7 @@
 #include "garage/GarageLobby.h"
 #include "missions/Checkpoints.h"
 #include "paint/BrushPaint.h"
+#include "paint/PaintController.h"
 #include "missions/EventRelays.h"
 #include "missions/FreightMissionController.h"
 #include "ui/UiTypes.h"
@@ -251,6 +252,7 @@ void RegisterGameTypes() {
   eng::RegisterType<CarNumberController>();
   eng::RegisterType<DamageParts>();
   RegisterBrushPaintTypes();
+  RegisterPaintModeTypes();
   eng::RegisterType<GameController3>();
   eng::RegisterType<GuiController3>();
   eng::RegisterType<TouchControls>();
