@@ -2,6 +2,12 @@
 #include "world/CameraTypes.h"
 
 #include "engine/reflect_codec.h"
+#include "world/CameraInverter.h"
 #include "world/MouseOrbitImproved.h"
+#include "world/WallClip.h"
 
-void RegisterCameraTypes() { eng::RegisterType<MouseOrbitImproved>(); }
+void RegisterCameraTypes() {
+  eng::RegisterType<MouseOrbitImproved>();
+  eng::RegisterType<CameraInverter>();
+  eng::RegisterType<WallClip>();
+}
