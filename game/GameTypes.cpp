@@ -17,6 +17,7 @@
 #include "flow/DialogStack.h"
 #include "flow/GameController3.h"
 #include "flow/GuiController3.h"
+#include "flow/RearMirror.h"
 #include "flow/MenuControllers.h"
 #include "flow/SceneFlow.h"
 #include "flow/TouchControls.h"
@@ -252,6 +253,7 @@ void RegisterGameTypes() {
   eng::RegisterType<DamageParts>();
   eng::RegisterType<GameController3>();
   eng::RegisterType<GuiController3>();
+  eng::RegisterType<RearMirror>();
   eng::RegisterType<TouchControls>();
   eng::RegisterType<ToggleHands>();
   eng::RegisterType<DialogStack>();
