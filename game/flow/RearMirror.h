@@ -2,12 +2,12 @@
 // drawn small into a texture that a mirror frame at the top of the HUD shows.
 #pragma once
 
+#include <memory>
+
 #include "engine/math.h"
 #include "engine/scene_object.h"
 #include "engine/texture.h"
 #include "engine/ui.h"
-
-#include <memory>
 
 namespace eng {
 class Camera;

@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
 #include "engine/render_components.h"
+#include "engine/render_math.h"
 
 void CameraInverter::Describe(eng::TypeBuilder<CameraInverter>& t) {
   t.Field("invertVector", &CameraInverter::invertVector);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "engine/math.h"
-#include "engine/render_math.h"
 #include "engine/scene_object.h"
 
 namespace eng {
