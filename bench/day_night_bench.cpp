@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,31 +21,18 @@ namespace {
 constexpr int kWarmFrames = 10;   // uploads, first-use costs and the lamps switching over
 constexpr int kFramesPerView = 60;
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 struct FrameCost {
   std::vector<double> engine, gl, lights;
 };
 
 void BM_Level1NightBesideNoon(benchmark::State& state) {
   eng::log::SetEcho(false);
-  std::string error, glError;
   auto context = benchsupport::ContextOrSkip(state);
   if (!context) return;
   GameHost host(HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}});
-  const bool booted = host.Boot(error, [&](eng::Runtime& rt) { benchsupport::InstallOffscreenRenderer(rt, glError); });
+  eng::Renderer* gl = benchsupport::BootIntoScene(state, host, "Level1");
+  if (!gl) return;
   eng::Runtime& rt = host.World();
-  eng::Renderer* gl = booted ? eng::InstalledRenderer(rt) : nullptr;
-  if (!gl) {
-    state.SkipWithError(("no renderer: " + error + glError).c_str());
-    return;
-  }
-  rt.LoadScene("Level1");
-  host.SettleSceneChange();
   eng::SceneObject* sun = rt.FindByPath("/LevelWorld/Sun");
   eng::SceneObject* canvas = rt.FindByPath("/Canvas");
   if (!sun || !sun->Get<DayTimeCycle>() || !canvas) {
@@ -58,35 +44,25 @@ void BM_Level1NightBesideNoon(benchmark::State& state) {
   // The car stands at its start with the chasing camera behind it; only the sun moves.
   auto measure = [&](float pitch, FrameCost& out) {
     sun->SetLocalRotation(eng::Quat::FromEuler({pitch, 50, 0}));
-    for (int i = 0; i < kWarmFrames; ++i) {
-      host.Step(1);
-      gl->Finish();
-    }
-    using Clock = std::chrono::steady_clock;
-    for (int i = 0; i < kFramesPerView; ++i) {
-      host.Step(1);
-      const auto t0 = Clock::now();
-      gl->Finish();
-      const double finish = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-      const eng::RenderStats s = eng::LastFrameStats(rt);
+    benchsupport::TimeFrames(host, *gl, kWarmFrames, kFramesPerView, [&](const eng::RenderStats& s, double driverMs) {
       out.engine.push_back(s.engineMilliseconds);
-      out.gl.push_back(s.driverMilliseconds + finish);
+      out.gl.push_back(driverMs);
       out.lights.push_back(s.localLights);
-    }
+    });
   };
   FrameCost noon, night;
   for (auto _ : state) {
     measure(90, noon);
     measure(-60, night);
   }
-  const double noonEngine = Median(noon.engine), nightEngine = Median(night.engine);
-  const double noonGl = Median(noon.gl), nightGl = Median(night.gl);
+  const double noonEngine = benchsupport::Median(noon.engine), nightEngine = benchsupport::Median(night.engine);
+  const double noonGl = benchsupport::Median(noon.gl), nightGl = benchsupport::Median(night.gl);
   state.counters["noon_engine_ms"] = noonEngine;
   state.counters["noon_gl_ms"] = noonGl;
   state.counters["night_engine_ms"] = nightEngine;
   state.counters["night_gl_ms"] = nightGl;
-  state.counters["night_lights"] = Median(night.lights);
-  state.counters["noon_lights"] = Median(noon.lights);
+  state.counters["night_lights"] = benchsupport::Median(night.lights);
+  state.counters["noon_lights"] = benchsupport::Median(noon.lights);
   // The aim: a night frame costs at most 1.5 times a noon frame.
   state.counters["night_over_noon"] = (nightEngine + nightGl) / std::max(1e-9, noonEngine + noonGl);
   eng::UninstallRenderer(rt);

@@ -17,6 +17,7 @@
 #include "flow/DialogStack.h"
 #include "flow/GameController3.h"
 #include "flow/GuiController3.h"
+#include "flow/RearMirror.h"
 #include "flow/MenuControllers.h"
 #include "flow/SceneFlow.h"
 #include "flow/TouchControls.h"
@@ -47,6 +48,7 @@
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleCamera.h"
 #include "world/EnvironmentTypes.h"
+#include "world/CameraTypes.h"
 #include "world/Billboard.h"
 #include "world/DayTimeCycle.h"
 #include "world/Minimap.h"
@@ -255,6 +257,7 @@ void RegisterGameTypes() {
   RegisterPaintModeTypes();
   eng::RegisterType<GameController3>();
   eng::RegisterType<GuiController3>();
+  eng::RegisterType<RearMirror>();
   eng::RegisterType<TouchControls>();
   eng::RegisterType<ToggleHands>();
   eng::RegisterType<DialogStack>();
@@ -329,6 +332,7 @@ void RegisterGameTypes() {
   eng::RegisterType<MinimapMarker>();
   eng::RegisterType<Minimap>();
   RegisterEnvironmentTypes();
+  RegisterCameraTypes();
   eng::RegisterType<DayTimeCycle>();
   eng::RegisterType<NightLamp>();
   RegisterStatics();

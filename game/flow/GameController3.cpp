@@ -31,6 +31,7 @@
 #include "vehicle/VehicleCamera.h"
 #include "vehicle/VehicleSettings.h"
 #include "world/RoadNetwork.h"
+#include "world/WallClip.h"
 
 namespace {
 void Show(const eng::Ref<eng::SceneObject>& o, bool on) {
@@ -149,6 +150,7 @@ void GameController3::InitializePlayer(eng::Vec3 position, eng::Quat rotation, b
   if (VehicleCamera* cam = cameraController.get()) {
     cam->SetPlayerCar(copy);
     cam->Snap();
+    if (WallClip* clip = cam->Owner().Get<WallClip>()) clip->SetTarget(copy);  // keeps the view out of walls
   }
   for (Mission* m : World().FindAll<Mission>())
     if (m->Enabled()) m->SetPlayer(copy);

@@ -52,15 +52,15 @@ const View kViews[] = {
     {"Level3", "Level3", {}, "/Canvas/SelectControls", 8, "/Canvas/Controls"},
     // Driving, the car come to rest (so the reset button shows): the chosen steering (the arrow
     // buttons, where no accelerometer is), pedals, horn, refuel, pause, reset, camera and the four
-    // lamp buttons, and the map button.
-    {"Level1Driving", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 14, ""},
+    // lamp buttons, the map button and the mirror's switch.
+    {"Level1Driving", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 15, ""},
     // The steering wheel in place of the two arrows.
     {"Level1WheelSteering", "Level1",
-     {"step 1", "click /Canvas/SelectControls/Box/WheelToggle", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 13,
+     {"step 1", "click /Canvas/SelectControls/Box/WheelToggle", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 14,
      ""},
     // The manual gearbox adds the drive and reverse halves.
     {"Level1ManualGearbox", "Level1",
-     {"step 1", "click /Canvas/SelectControls/Box/Manual", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 16, ""},
+     {"step 1", "click /Canvas/SelectControls/Box/Manual", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 17, ""},
     {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 5,
      "/Canvas/Controls"},
     // A message across the top, closed by a tap on it.

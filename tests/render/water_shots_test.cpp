@@ -30,7 +30,7 @@ TEST_F(WaterShots, TheLakeOfLevel1MatchesItsPicture) {
   eng::SceneObject* camera = rt.FindByPath("/WorldCamera");
   ASSERT_NE(camera, nullptr);
   for (const auto& c : camera->Components())
-    if (c->Type().name == "VehicleCamera") c->SetEnabled(false);
+    if (c->Type().name == "VehicleCamera" || c->Type().name == "WallClip") c->SetEnabled(false);  // placed by hand
   const eng::Vec3 from{-92, 3.5f, -24}, to{-128, -0.5f, 6};
   const eng::Vec3 d = to - from;
   const float yaw = std::atan2(d.x, d.z) * 57.2957795f;

@@ -239,6 +239,30 @@ def minimap():
     return [root, switch]
 
 
+def rear_mirror():
+    """The rear-view mirror at the top centre under the lamp buttons (a running mission's panel sits
+    below it), and its MIRROR switch beside MAP. RearMirror (on Main) draws the car's view backwards into the glass; the frame shows while
+    the player's "RearMirror" setting is on."""
+    glass = obj("Glass", [fill(5), {"type": "RawImage", "fields": {"raycastTarget": False}}])
+    frame = obj("RearMirror", [box((0.5, 1), (300, 84), (0, -126)), image([0.05, 0.05, 0.06, 0.95], 18, raycast=False)],
+                [glass])
+    switch = button("BtnMirror", (1, 1), (84, 64), (-242, -58), "MIRROR", [call(MAIN, "RearMirror", "OnBtnMirror")],
+                    caption_size=15)
+    return [frame, switch]
+
+
+def mirror_camera():
+    """The mirror's camera under Main: a short view distance, no shadows, mirrored like glass."""
+    # Small details (layer 11) within 40 m and traffic (12) within 100 m: a mirror this size shows
+    # nothing farther of them.
+    cull = [0.0] * 32
+    cull[11], cull[12] = 40.0, 100.0
+    cam = {"fieldOfView": 42, "nearClipPlane": 0.3, "farClipPlane": 160, "renderShadows": False, "depth": -5,
+           "layerCullDistances": cull}
+    return obj("RearMirrorCamera", [{"type": "Camera", "fields": cam},
+                                    {"type": "CameraInverter", "fields": {"invertVector": [-1, 1, 1]}}], active=False)
+
+
 def popup():
     # A short message across the top; a tap anywhere on it closes it.
     return obj("Popup", [box((0.5, 1), (600, 84), (0, -190)), image(PANEL, 16), {"type": "DialogHolder"},
@@ -429,7 +453,7 @@ def stack_the_dialogs(dialogs):
 
 
 def canvas():
-    driving = [driving_controls(), instruments()] + top_bar() + minimap()
+    driving = [driving_controls(), instruments()] + rear_mirror() + top_bar() + minimap()
     children = [leave_keys_to_the_car(n) for n in driving]
     dialogs = stack_the_dialogs(fuel_dialogs() + [popup(), pause_menu(), share_popup(), control_dialog()] + drowned())
     for d in dialogs:
@@ -465,8 +489,12 @@ def main_object():
     }
     session = {"singlePlayerSpawnPoints": "/StartPoints", "cameraController": "/WorldCamera", "enableGasoline": True,
                "defaultGameType": 0, "commonCanvas": C, "sirenClips": SIREN_CLIPS}
+    mirror = {"mirrorCamera": f"{MAIN}/RearMirrorCamera", "view": f"{C}/RearMirror/Glass", "frame": f"{C}/RearMirror",
+              "textureWidth": 288, "textureHeight": 72}
     return {"name": "Main", "tag": "MAIN",
-            "components": [{"type": "GameController3", "fields": session}, {"type": "GuiController3", "fields": gui}]}
+            "components": [{"type": "GameController3", "fields": session}, {"type": "GuiController3", "fields": gui},
+                           {"type": "RearMirror", "fields": mirror}],
+            "children": [mirror_camera()]}
 
 
 def session_roots(level_name):

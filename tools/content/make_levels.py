@@ -11,6 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from world import (LAYER_PLAYER, LAYER_ROAD, LAYER_TRAFFIC, RESOURCES, SCENES, SKY, W, box_collider, building, cactus,  # noqa: E402
                    camera, comp, env, mask, mat, obj, rend, road, rock, shape, start_points, sun, tree, write_json)
 from world import day_sun, night_lamp  # noqa: E402  every level's sun and its day, the lamps that light at dusk
+from world import LAYER_TUNING  # noqa: E402  the car's parts, which the camera's wall clip passes over
 
 from level_hud import session_roots  # noqa: E402  the HUD's generator: roots "Main" and "Canvas" of a driving level
 from roads import road_network  # noqa: E402  the roads' centre lines, for resets and maps
@@ -33,8 +34,12 @@ def kept_roots(level_name, names):
 
 
 def world_camera():
+    # WallClip after the rig: a ray from over the car's roof to where the rig put the camera stops
+    # it in front of the first wall (the session gives it the car). Its layers are the rig's.
+    clip = comp('WallClip', targetOffset=[0, 1.8, 0], wallOffset=0.3,
+                layerMask=0xffffffff & ~mask(LAYER_PLAYER, LAYER_TUNING, LAYER_TRAFFIC))
     return camera('WorldCamera', [0, 2.2, -6.5], [10, 0, 0], fov=60, far=700,
-                  extra=[comp('VehicleCamera', cameraMode=0), comp('PostEffect', saturation=1)])
+                  extra=[comp('VehicleCamera', cameraMode=0), clip, comp('PostEffect', saturation=1)])
 
 
 # ---------------------------------------------------------------------------------------------

@@ -88,7 +88,8 @@ def _text(name, value, size, pos, box_size, color=hud.WHITE, bold=True):
 def running_panel(name, title, kind, extra):
     """The small panel at the top of the screen while a mission runs."""
     colour = COLOURS[kind]
-    return _panel(name, (440, 92), (0, -150), [_text('Title', title, 20, (0, 24), (420, 28), colour)] + extra)
+    # Under the HUD's rear-view mirror.
+    return _panel(name, (440, 92), (0, -222), [_text('Title', title, 20, (0, 24), (420, 28), colour)] + extra)
 
 
 def result_panel(name, title, message, buttons, colour, extra=None):

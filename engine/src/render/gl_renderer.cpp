@@ -1065,7 +1065,10 @@ void GlRenderer::UploadLocalLights(const ViewData& v, FrameBlock& b) {
     // A point light marks its cone's cosine below -1, so the shader skips the cone.
     Put4(t + 8, l.direction.x, l.direction.y, l.direction.z, l.type == LightType::Spot ? l.cosOuter : -2.0f);
   }
+  // BindTexture skips a texture already bound, leaving another unit active: the upload below
+  // must reach this unit's texture, not whatever the last draw bound (a second lit view).
   BindTexture(kLocalLightsUnit, GL_TEXTURE_2D, localLightsTex_);
+  gl_.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + kLocalLightsUnit));
   gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
   gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3, static_cast<GLsizei>(lights), GL_RGBA, GL_FLOAT, localLightTexels_.data());
 
@@ -1082,6 +1085,7 @@ void GlRenderer::UploadLocalLights(const ViewData& v, FrameBlock& b) {
   for (size_t i = 0; i < g.indices.size(); ++i)
     lightCellTexels_[cells + i] = g.indices[i] < lights ? g.indices[i] : 0;
   BindTexture(kLightCellsUnit, GL_TEXTURE_2D, lightCellsTex_);
+  gl_.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + kLightCellsUnit));
   if (rows > lightCellRows_) {
     lightCellRows_ = rows;
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R32I, kLightCellsRowLength, rows, 0, GL_RED_INTEGER, GL_INT, lightCellTexels_.data());
