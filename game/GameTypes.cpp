@@ -23,7 +23,8 @@
 #include "garage/CarAppearance.h"
 #include "garage/CarNumber.h"
 #include "garage/CarTuningController.h"
-#include "garage/GarageLobby.h"
+#include "garage/GarageController2.h"
+#include "garage/GarageGui.h"
 #include "missions/Checkpoints.h"
 #include "missions/EventRelays.h"
 #include "missions/FreightMissionController.h"
@@ -237,7 +238,13 @@ void RegisterGameTypes() {
   eng::RegisterType<InitScript>();
   eng::RegisterType<ShopController>();
   eng::RegisterType<MarketObject>();
-  eng::RegisterType<GarageLobby>();
+  eng::RegisterType<GarageController2>();
+  eng::RegisterType<ColorButton>();
+  eng::RegisterType<Locker>();
+  eng::RegisterType<NewColorGarage>();
+  eng::RegisterType<CarUnlockTrigger>();
+  eng::RegisterType<GarageGUIController>();
+  eng::RegisterType<GarageSwipe>();
   eng::RegisterType<CarTuningController>();
   eng::RegisterType<RendererHolder>();
   eng::RegisterType<CustomizableChasisRenderer>();
