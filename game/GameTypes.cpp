@@ -26,6 +26,7 @@
 #include "garage/GarageController2.h"
 #include "garage/GarageGui.h"
 #include "missions/Checkpoints.h"
+#include "paint/BrushPaint.h"
 #include "missions/EventRelays.h"
 #include "missions/FreightMissionController.h"
 #include "ui/UiTypes.h"
@@ -256,6 +257,7 @@ void RegisterGameTypes() {
   eng::RegisterType<CarNumber>();
   eng::RegisterType<CarNumberController>();
   eng::RegisterType<DamageParts>();
+  RegisterBrushPaintTypes();
   eng::RegisterType<GameController3>();
   eng::RegisterType<GuiController3>();
   eng::RegisterType<TouchControls>();
