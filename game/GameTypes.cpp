@@ -47,6 +47,7 @@
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleCamera.h"
 #include "world/EnvironmentTypes.h"
+#include "world/CameraTypes.h"
 #include "world/Billboard.h"
 #include "world/DayTimeCycle.h"
 #include "world/Minimap.h"
@@ -334,6 +335,7 @@ void RegisterGameTypes() {
   eng::RegisterType<MinimapMarker>();
   eng::RegisterType<Minimap>();
   RegisterEnvironmentTypes();
+  RegisterCameraTypes();
   eng::RegisterType<DayTimeCycle>();
   eng::RegisterType<NightLamp>();
   RegisterStatics();
