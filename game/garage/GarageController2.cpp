@@ -2,6 +2,7 @@
 #include "garage/GarageController2.h"
 
 #include <algorithm>
+#include <any>
 #include <cstdlib>
 #include <utility>
 
@@ -511,7 +512,11 @@ void GarageController2::OnCleanPainting() {
   OnFinishPainting();
 }
 
-void GarageController2::SetPaintTarget(eng::SceneObject* /*target*/) {}
+void GarageController2::SetPaintTarget(eng::SceneObject* target) {
+  // The brush engine lives in the paint folder, which builds on this one, so it is reached by its
+  // "Target" message rather than by its type.
+  if (eng::Component* engine = painter.get()) engine->Owner().Send("Target", std::any(eng::Ref<eng::SceneObject>(target)));
+}
 
 // ---- leaving ----------------------------------------------------------------------------------
 

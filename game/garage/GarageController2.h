@@ -36,7 +36,9 @@ public:
   eng::Ref<eng::SceneObject> mainCanvas, paintCanvas;
   eng::Ref<eng::SceneObject> carContainer;  // one child per catalogue car, in catalogue order
   eng::Ref<eng::ui::InputField> numberField;
-  eng::Ref<eng::Component> painter;  // the brush painting engine; its target is the shown car
+  /// The brush painting engine (a BrushPaint on the paint camera); its target is the shown car
+  /// while painting. Reached by its "Target" message: the paint folder builds on this one.
+  eng::Ref<eng::Component> painter;
   eng::Ref<eng::ui::Text> powerText, maxSpeedText, updateText;
   eng::Ref<eng::ui::Text> nameText;  // the shown car's name (optional)
   bool showDebugInfo = false;

@@ -11,6 +11,7 @@
 #include "engine/runtime.h"
 #include "engine/services.h"
 #include "ui/GestureDetector.h"
+#include "world/MouseOrbitImproved.h"
 
 using PaintType = GarageController2::PaintType;
 
@@ -238,7 +239,7 @@ void GarageGUIController::OnFrame() {
 // ---- GarageSwipe ------------------------------------------------------------------------------
 
 void GarageSwipe::Describe(eng::TypeBuilder<GarageSwipe>& t) {
-  t.Field("garage", &GarageSwipe::garage).Field("minFlick", &GarageSwipe::minFlick);
+  t.Field("garage", &GarageSwipe::garage).Field("orbit", &GarageSwipe::orbit).Field("minFlick", &GarageSwipe::minFlick);
 }
 
 void GarageSwipe::OnEnable() {
@@ -251,6 +252,16 @@ void GarageSwipe::OnEnable() {
 }
 
 void GarageSwipe::OnDisable() { swipe_.Release(); }
+
+void GarageSwipe::OnFrame() {
+  MouseOrbitImproved* camera = orbit.get();
+  const Zev::GestureDetector* detector = Owner().Get<Zev::GestureDetector>();
+  if (!camera || !detector) return;
+  const eng::Input& input = World().Single<eng::Input>();
+  const eng::ui::RectBox* area = detector->touchOverlay.get();
+  const bool over = !area || area->ScreenRect().Contains(input.MousePosition());
+  if (detector->IsPressed() || (over && input.MouseWheel() != 0)) camera->UpdateCameraPosition(input);
+}
 
 void GarageSwipe::OnSwipe(eng::Vec2 lastMove) {
   GarageController2* g = garage.get();

@@ -11,6 +11,7 @@
 #include "garage/GarageController2.h"
 
 class PlayerMoney;
+class MouseOrbitImproved;
 namespace Zev {
 class GestureDetector;
 }
@@ -119,18 +120,22 @@ private:
   int64_t shownBalance_ = INT64_MIN;
 };
 
-/// Pages the garage's cars by a flick across the gesture area beside it: a quick horizontal
-/// movement at the moment the pointer lets go. A slow drag (which turns the view) pages nothing.
+/// The gesture area over the garage's view: a flick (a quick horizontal movement at the moment
+/// the pointer lets go) pages the cars; a drag turns the orbit camera round the car and the wheel
+/// or a pinch brings it nearer, while the pointer is over the area (never while it works a slider
+/// or a swatch elsewhere on the screen).
 class GarageSwipe : public eng::Component {
   ENG_TYPE(GarageSwipe, eng::Component)
 public:
   eng::Ref<GarageController2> garage;
+  eng::Ref<MouseOrbitImproved> orbit;  // optional
   float minFlick = 18;  // screen pixels moved in the last frame before letting go
 
   /// Pages for one swipe: leftwards shows the next car, rightwards the previous one.
   void OnSwipe(eng::Vec2 lastMove);
   void OnEnable() override;
   void OnDisable() override;
+  void OnFrame() override;
   static void Describe(eng::TypeBuilder<GarageSwipe>& t);
 
 private:
