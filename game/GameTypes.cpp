@@ -27,6 +27,7 @@
 #include "garage/GarageGui.h"
 #include "missions/Checkpoints.h"
 #include "paint/BrushPaint.h"
+#include "paint/PaintController.h"
 #include "missions/EventRelays.h"
 #include "missions/FreightMissionController.h"
 #include "ui/UiTypes.h"
@@ -259,6 +260,7 @@ void RegisterGameTypes() {
   eng::RegisterType<CarNumberController>();
   eng::RegisterType<DamageParts>();
   RegisterBrushPaintTypes();
+  RegisterPaintModeTypes();
   eng::RegisterType<GameController3>();
   eng::RegisterType<GuiController3>();
   eng::RegisterType<TouchControls>();

@@ -157,6 +157,13 @@ void Image::Describe(TypeBuilder<Image>& t) {
   t.Field("cornerRadius", &Image::cornerRadius).Field("raycastTarget", &Image::raycastTarget);
 }
 
+Rect Sprite::Uv() const {
+  const Texture* t = texture.get();
+  if (!t || t->Width() <= 0 || t->Height() <= 0) return {0, 0, 1, 1};
+  const float w = static_cast<float>(t->Width()), h = static_cast<float>(t->Height());
+  return {rect.x / w, rect.y / h, rect.width / w, rect.height / h};
+}
+
 void RawImage::Describe(TypeBuilder<RawImage>& t) {
   t.Field("color", &RawImage::color).Field("texture", &RawImage::texture).Field("uvOffset", &RawImage::uvOffset);
   t.Field("uvSize", &RawImage::uvSize).Field("raycastTarget", &RawImage::raycastTarget);

@@ -435,7 +435,12 @@ void DrawImage(const Image& image, const WidgetFrame& f, const Color& tint, floa
   DrawQuad q;
   q.rect = f.drawn;
   q.color = Tinted(image.color, tint, alpha);
-  q.texturePath = image.sprite;
+  if (const Texture* made = image.spriteObject.texture.get()) {
+    q.texture = made;
+    q.uv = image.spriteObject.Uv();
+  } else {
+    q.texturePath = image.sprite;
+  }
   q.fillAmount = Clamp01(image.fillAmount);
   q.cornerRadius = std::max(0.0f, image.cornerRadius * f.px);
   // Turned images are drawn turned; presses still land on their upright rectangles.

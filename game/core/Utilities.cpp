@@ -1,4 +1,4 @@
-// Salted digest, layer-mask test and a table-driven Base64 codec.
+// Salted digest, layer-mask test, a table-driven Base64 codec and whole-texture sprites.
 #include "core/Utilities.h"
 
 #include <openssl/evp.h>
@@ -66,6 +66,15 @@ std::string Utilities::Md5Sum(std::string_view strToEncrypt) {
     hex[2 * i + 1] = kHex[digest[i] & 15];
   }
   return hex;
+}
+
+eng::ui::Sprite Utilities::textureToSprite(const eng::Texture* texture) {
+  eng::ui::Sprite sprite;
+  if (!texture) return sprite;
+  sprite.texture = eng::Ref<const eng::Texture>(texture);
+  sprite.rect = {0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
+  sprite.pivot = {0.5f, 0.5f};
+  return sprite;
 }
 
 bool Utilities::IsMaskContainsLayer(int32_t mask, int32_t layer) {

@@ -1,4 +1,5 @@
-// Small shared helpers: the salted digest of the wallet, the layer-mask test and the Base64 codec.
+// Small shared helpers: the salted digest of the wallet, the layer-mask test, the Base64 codec and
+// pictures made at run time as UI sprites.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/ui.h"
 
 class Utilities {
 public:
@@ -23,6 +26,11 @@ public:
 
   /// True when the bit of layer (taken modulo 32) is set in the 32-bit layer mask.
   static bool IsMaskContainsLayer(int32_t mask, int32_t layer);
+
+  /// A sprite over the whole of `texture` (pixels from 0, 0 to its width and height) pivoting on its
+  /// centre, for an Image to show a picture that is no resource file. The sprite does not own the
+  /// texture; null gives an empty sprite, which an Image ignores.
+  static eng::ui::Sprite textureToSprite(const eng::Texture* texture);
 
   /// Standard-alphabet Base64 with "=" padding and no line breaks.
   static std::string Base64Encode(std::span<const uint8_t> bytes);

@@ -6,7 +6,7 @@ the picture's half width (the picture spans -1..1, y up). The edge pixel's alpha
 pixel the shape covers, worked out from the distance, so edges stay soft at any stamp size.
 
 BRUSHES is the catalogue as data (category, name, free or collected) in display order; paint mode's
-catalogue asset is built from it. A free brush is open from the start; the others are unlocked by
+catalogue asset (content/resources/Content/Paint.json, "Content/Paint") is built from it. A free brush is open from the start; the others are unlocked by
 picking them up in the world. Free brushes come first in each category, so a category's first
 locked index is the number of its free brushes.
 """
@@ -23,6 +23,11 @@ STROKE = 0.09  # half width of the letters' and lines' strokes, picture units
 # Category folder (pictures) -> resource folder, in display order.
 CATEGORIES = (("shapes", "Shapes"), ("flames_stripes", "FlamesStripes"),
               ("numbers_letters", "NumbersLetters"), ("emblems", "Emblems"))
+
+# Category folder -> the name paint mode shows. The folder is also the category's id in the stored
+# unlock keys, so it never changes once released.
+CATEGORY_NAMES = {"shapes": "Shapes", "flames_stripes": "Flames & Stripes", "numbers_letters": "Numbers & Letters",
+                  "emblems": "Emblems"}
 
 
 # ---- distance primitives: each takes a point (x, y) and gives the signed distance ----------------
@@ -309,6 +314,31 @@ def write_brushes(content=CONTENT):
             f.write("\n")
 
 
+def catalogue():
+    """The brush catalogue asset: per category its name, id, icon (its first brush), first locked
+    index and brushes in display order."""
+    free = free_counts()
+    categories = []
+    for category, _resources in CATEGORIES:
+        brushes = [resource_path(c, name) for c, name, _free in BRUSHES if c == category]
+        if not brushes:
+            continue
+        categories.append({"name": CATEGORY_NAMES[category], "id": category, "icon": brushes[0],
+                           # All free: -1, the catalogue's "every brush is free".
+                           "lockedFrom": free[category] if free[category] < len(brushes) else -1,
+                           "brushes": brushes})
+    return {"asset": "PaintSettings", "fields": {"categories": categories}}
+
+
+def write_catalogue(content=CONTENT):
+    path = os.path.join(content, "resources", "Content", "Paint.json")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(catalogue(), f, indent=1)
+        f.write("\n")
+
+
 if __name__ == "__main__":
     write_brushes()
+    write_catalogue()
     print(len(BRUSHES), "brush pictures written under", os.path.join(CONTENT, "textures", "brushes"))

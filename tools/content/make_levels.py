@@ -19,6 +19,7 @@ from environment import TOWN, dress_level  # noqa: E402  water, screens, figures
 from races import add_races  # noqa: E402  checkpoint races: gates, entry points, their HUD and owner
 import missions  # noqa: E402  the missions placed in each level
 import country_missions  # noqa: E402  the missions and races of levels 2 and 3
+from brush_pickups import brush_pickup  # noqa: E402  the sign that unlocks a brush when driven through
 
 PLAYER_MASK = mask(LAYER_PLAYER)
 
@@ -806,6 +807,7 @@ def main():
     main_roots, ads = levels['Level1']
     races = add_races(main_roots, TOWN_RACES)
     level1 = dress_level(town[:2] + main_roots + [start_points(TOWN_STARTS)] + town[2:] + races, TOWN) + ads
+    level1.append(brush_pickup('Level1'))
     write_level('Level1', missions.place_missions(level1, town_missions()))
     for name in ('Level2', 'Level3'):
         layout = country.LAYOUTS[name]
@@ -817,6 +819,7 @@ def main():
         # The level's missions and races (country_missions.py), placed as level 1's are.
         races = add_races(main_roots, country_missions.races(name))
         roots = dress_level(world[:2] + main_roots + [start_points(starts)] + world[2:] + races, spots) + ads
+        roots.append(brush_pickup(name))
         write_level(name, missions.place_missions(roots, country_missions.missions(name)))
     print('levels written')
 

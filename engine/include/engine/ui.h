@@ -180,11 +180,24 @@ class Text : public Component {
   static void Describe(TypeBuilder<Text>& t);
 };
 
+/// A picture made at run time for an Image (a brush, a painted layer): a rectangle of a texture in
+/// pixels from its bottom-left corner, and its pivot as a fraction of that rectangle. An Image draws
+/// the rectangle stretched over its own box, so the pivot only tells code that places the picture.
+struct Sprite {
+  Ref<const Texture> texture;  // not owned: reads as null once the texture is freed
+  Rect rect;                   // pixels of `texture`
+  Vec2 pivot{0.5f, 0.5f};
+  /// The rectangle as texture coordinates 0..1; the whole texture when it has no pixels.
+  Rect Uv() const;
+};
+
 class Image : public Component {
   ENG_TYPE(Image, Component)
   Color color = Color::White();
   float fillAmount = 1;  // 0..1, filled from the left
   std::string sprite;  // resource path of the picture, empty for a plain rectangle
+  /// Set in code: drawn in place of `sprite` while its texture lives (scene files cannot name it).
+  Sprite spriteObject;
   float cornerRadius = 0;  // canvas units
   bool raycastTarget = true;
   static void Describe(TypeBuilder<Image>& t);
