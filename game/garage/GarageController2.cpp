@@ -515,7 +515,12 @@ void GarageController2::OnCleanPainting() {
 void GarageController2::SetPaintTarget(eng::SceneObject* target) {
   // The brush engine lives in the paint folder, which builds on this one, so it is reached by its
   // "Target" message rather than by its type.
-  if (eng::Component* engine = painter.get()) engine->Owner().Send("Target", std::any(eng::Ref<eng::SceneObject>(target)));
+  // Its object (with the brush preview) is switched on only while painting.
+  eng::Component* engine = painter.get();
+  if (!engine) return;
+  if (target) engine->Owner().SetActive(true);
+  engine->Owner().Send("Target", std::any(eng::Ref<eng::SceneObject>(target)));
+  if (!target) engine->Owner().SetActive(false);
 }
 
 // ---- leaving ----------------------------------------------------------------------------------

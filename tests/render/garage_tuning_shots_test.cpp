@@ -11,6 +11,7 @@
 #include "engine/texture.h"
 #include "garage/CarTuningController.h"
 #include "garage/GarageController2.h"
+#include "world/MouseOrbitImproved.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ TEST_P(GarageTuningShots, TheCarShowsItsTuning) {
   // which the garage screen will change, stay out of the picture.
   eng::SceneObject* camera = rt.FindByPath("/GarageCamera");
   ASSERT_NE(camera, nullptr);
+  // The show camera's own circling would move it off the close-up.
+  if (auto* orbit = camera->Get<MouseOrbitImproved>()) orbit->SetEnabled(false);
   camera->SetPosition({-1.2f, 0.9f, -5.0f});
   camera->SetRotation(eng::Quat::FromEuler({7.2f, 9.7f, 0}));
   rt.FindByPath("/Canvas")->SetActive(false);

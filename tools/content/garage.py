@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from level_hud import CONTENT, box, call, fill, image, obj, text_comp  # noqa: E402
 import cars  # noqa: E402
+import paint_ui  # noqa: E402
 
 SCENE = os.path.join(CONTENT, "scenes", "Garage.json")
 MAIN = "/Main"
@@ -95,12 +96,24 @@ def showroom():
         disc("Floor", 0, 60, 0.1, 64, "Materials/World/GarageFloor"),
         disc("Ring", 0.06, 3.35, 0.06, 48, "Materials/World/TurntableRing"),
         disc("TurntableDisc", 0.1, 3.2, 0.12, 48, "Materials/World/Turntable"),
-        turntable]}
+        turntable,
+        # What the show camera circles: the middle of a car standing on the turntable.
+        {"name": "Focus", "position": [0, 0.6, 0]}]}
+
+
+CAMERA_POSITION = (0, 2.0, -8.6)
+CAMERA_EULER = (9.25, 0, 0)
 
 
 def camera():
-    return {"name": "GarageCamera", "position": [0, 2.0, -8.6], "euler": [9.25, 0.0, 0], "tag": "MainCamera",
-            "components": [{"type": "Camera", "fields": {"fieldOfView": 45, "farClipPlane": 200, "nearClipPlane": 0.3}}]}
+    """The show camera circles the turntable by itself; a drag on the view turns it, the wheel or a
+    pinch brings it nearer (driven by the view's gesture area, not by every press on the screen)."""
+    orbit = {"type": "MouseOrbitImproved", "fields": {
+        "target": "/GarageWorld/Focus", "distance": 8.7, "yMinLimit": 2, "yMaxLimit": 40, "spinSpeed": 8,
+        "pinchSpeed": 0.4, "pointerEachFrame": False}}
+    return {"name": "GarageCamera", "position": list(CAMERA_POSITION), "euler": list(CAMERA_EULER), "tag": "MainCamera",
+            "components": [{"type": "Camera", "fields": {"fieldOfView": 45, "farClipPlane": 200, "nearClipPlane": 0.3}},
+                           orbit]}
 
 
 # ---- the controller ------------------------------------------------------------------------------
@@ -119,7 +132,7 @@ def main():
         "powerText": f"{C}/Header/Power/Value", "maxSpeedText": f"{C}/Header/TopSpeed/Value",
         "updateText": f"{C}/DeviceInfo", "nameText": f"{C}/Header/CarName",
         "showDebugInfo": False, "followShownCar": True,
-        "paintButtons": [f"{C}/CarButtons/BtnPaint"]}}
+        "paintButtons": [f"{C}/CarButtons/BtnPaint"], "painter": "/PaintCamera"}}
     lockers = [f"{C}/Tuning/Body/Swatches/Swatch{i}/Locker" for i in LOCKER_BUTTONS]
     offer = {"type": NCG, "fields": {"lockers": lockers, "dialog": f"{C}/LockerOffer", "noad": f"{C}/NoVideo"}}
     gui = {"type": "GarageGUIController", "fields": {"moneyTxt": f"{C}/Money/Amount", "wallet": MAIN,
@@ -146,8 +159,8 @@ def lock_badge():
     """Over a locked car: the padlock and the unlock countdown."""
     return obj("Lock", [anchored((0.5, 1), (300, 116), (0, -148)), image([0.55, 0.12, 0.08, 0.9], 24, raycast=False)], [
         padlock("Padlock", 64, (-104, 0), hole=[0.55, 0.12, 0.08, 1]),
-        text("Title", "LOCKED", 26, box((0.5, 1), (190, 36), (36, -12)), CREAM),
-        text("Timer", "", 20, box((0.5, 0), (190, 64), (36, 40)), CREAM, False)], active=False)
+        text("Title", "LOCKED", 26, box((0.5, 1), (190, 36), (36, -22)), CREAM),
+        text("Timer", "", 20, box((0.5, 0), (190, 56), (36, 36)), CREAM, False)], active=False)
 
 
 def swatch(i, name, colour, click=None, locker=False):
@@ -174,36 +187,36 @@ def swatch(i, name, colour, click=None, locker=False):
 def tuning_panel():
     """Bottom left: body swatches, wheel swatches, the tint slider and the plate."""
     row_h = SWATCH + 14
-    body = obj("Body", [box((0, 1), (660, row_h), (330, -26 - row_h / 2))], [
-        text("Caption", "BODY", 18, box((0, 0.5), (84, 30), (42, 0)), GOLD, align=3),
+    body = obj("Body", [box((0, 1), (724, row_h), (362, -26 - row_h / 2))], [
+        text("Caption", "BODY", 18, box((0, 0.5), (84, 30), (60, 0)), GOLD, align=3),
         obj("Swatches", [box((0, 0.5), (BODY_BUTTONS * (SWATCH + SWATCH_GAP), SWATCH),
-                             (92 + BODY_BUTTONS * (SWATCH + SWATCH_GAP) / 2, 0))],
+                             (110 + BODY_BUTTONS * (SWATCH + SWATCH_GAP) / 2, 0))],
             [swatch(i, f"Swatch{i}", PALETTE[i]["color"], locker=i in LOCKER_BUTTONS) for i in range(BODY_BUTTONS)])])
-    wheels = obj("Wheels", [box((0, 1), (660, row_h), (330, -26 - row_h * 1.5))], [
-        text("Caption", "WHEELS", 18, box((0, 0.5), (84, 30), (42, 0)), GOLD, align=3),
+    wheels = obj("Wheels", [box((0, 1), (724, row_h), (362, -26 - row_h * 1.5))], [
+        text("Caption", "WHEELS", 18, box((0, 0.5), (84, 30), (60, 0)), GOLD, align=3),
         obj("Swatches", [box((0, 0.5), (len(WHEEL_COLOURS) * (SWATCH + SWATCH_GAP), SWATCH),
-                             (92 + len(WHEEL_COLOURS) * (SWATCH + SWATCH_GAP) / 2, 0))],
+                             (110 + len(WHEEL_COLOURS) * (SWATCH + SWATCH_GAP) / 2, 0))],
             [swatch(i, f"Wheel{i}", c["color"], [call(MAIN, GC, "OnWheelColorButtonClick", i)])
              for i, c in enumerate(WHEEL_COLOURS)])])
-    slider = obj("Slider", [box((0, 0.5), (250, 52), (92 + 125, 0)), image([0, 0, 0, 0]),
+    slider = obj("Slider", [box((0, 0.5), (250, 52), (110 + 125, 0)), image([0, 0, 0, 0]),
                             {"type": "Slider", "fields": {"fillRect": f"{CANVAS}/Tuning/Tint/Slider/Track/Fill",
                                                           "handleRect": f"{CANVAS}/Tuning/Tint/Slider/Handle",
                                                           "onValueChanged": [call(MAIN, GC, "SetToneValue")]}},
                             {"type": "PointerEvents", "fields": {"onPointerUp": [call(MAIN, GC, "OnApplyTuningState")]}}], [
         obj("Track", [box((0, 0.5), (0, 12), anchor_max=(1, 0.5)), image([0.08, 0.05, 0.03, 0.8], 6, raycast=False)],
             [obj("Fill", [box((0, 0), (0, 0), anchor_max=(0.5, 1)), image(GOLD, 6, raycast=False)])]),
-        obj("Handle", [box((0.5, 0.5), (36, 36)), image(CREAM, 18, raycast=False)])])
+        obj("Handle", [box((0.5, 0.5), (34, -12)), image(CREAM, 17, raycast=False)])])
     tint = obj("Tint", [box((0, 0), (360, 50), (180, 30))], [
-        text("Caption", "TINT", 18, box((0, 0.5), (84, 30), (42, 0)), GOLD, align=3), slider])
-    field = obj("Field", [box((0, 0.5), (190, 48), (92 + 95, 0)), image(CREAM, 12),
+        text("Caption", "TINT", 18, box((0, 0.5), (84, 30), (60, 0)), GOLD, align=3), slider])
+    field = obj("Field", [box((0, 0.5), (190, 48), (110 + 95, 0)), image(CREAM, 12),
                           {"type": "InputField", "fields": {"characterLimit": 9, "fontSize": 24, "textColor": INK,
                                                             "placeholder": "PLATE",
                                                             "onValueChanged": [call(MAIN, GC, "OnCarNumberChanged")],
                                                             "onEndEdit": [call(MAIN, GC, "OnCarNumberSaved")]}}])
     plate = obj("Plate", [box((0, 0), (300, 50), (360 + 30 + 150, 30))], [
-        text("Caption", "PLATE", 18, box((0, 0.5), (84, 30), (42, 0)), GOLD, align=3), field])
+        text("Caption", "PLATE", 18, box((0, 0.5), (84, 30), (60, 0)), GOLD, align=3), field])
     height = 26 + 2 * row_h + 80
-    return obj("Tuning", [anchored((0, 0), (700, height), (MARGIN, MARGIN)), image(HEADER, 24, raycast=False)],
+    return obj("Tuning", [anchored((0, 0), (724, height), (MARGIN, MARGIN)), image(HEADER, 24, raycast=False)],
                [body, wheels, tint, plate])
 
 
@@ -231,8 +244,10 @@ def dialog(name, title, message, buttons, picture=None, extra=None, countdown=Fa
     row = [button(n, box((0.5, 0), (bw, 76), (x0 + i * (bw + gap), 60)), caption, calls,
                   ORANGE if accent else BROWN, INK if accent else CREAM, 26)
            for i, (n, caption, calls, accent) in enumerate(buttons)]
+    shift = 60 if picture else 0  # room for the colour's picture on the left
     inner = [text("Title", title, 32, box((0.5, 1), (width - 40, 48), (0, -40)), GOLD),
-             text("Message", message, 22, box((0.5, 1), (width - 200, 110), (60, -130)), CREAM, False, align=3)]
+             text("Message", message, 22, box((0.5, 1), (width - 80 - 2 * shift, 110), (shift, -130)), CREAM, False,
+                  align=3 if picture else 4)]
     if picture:
         inner.append(obj("Swatch", [box((0, 1), (96, 96), (90, -126)), image(CREAM, 18, raycast=False)]))
     if countdown:
@@ -269,7 +284,7 @@ def canvas():
     C = CANVAS
     swipe = obj("SwipeArea", [box((0, 0), (0, -300), (0, 40), anchor_max=(1, 1)),
                               {"type": "GestureDetector", "fields": {"touchOverlay": f"{C}/SwipeArea"}},
-                              {"type": "GarageSwipe", "fields": {"garage": MAIN}}])
+                              {"type": "GarageSwipe", "fields": {"garage": MAIN, "orbit": "/GarageCamera"}}])
     arrows = [
         button("BtnPrev", anchored((0, 0.5), (104, 168), (40, 40)), "<", [call(MAIN, GC, "Previous")], caption_size=64, radius=28),
         button("BtnNext", anchored((1, 0.5), (104, 168), (-40, 40)), ">", [call(MAIN, GC, "Next")], caption_size=64, radius=28)]
@@ -283,24 +298,16 @@ def canvas():
 
 
 def paint_roots():
-    """Paint mode's canvas and camera: taken from paint_ui.py where it exists, else hidden stand-ins
-    with the way back to the garage."""
-    try:
-        import paint_ui  # noqa: F401
-    except ImportError:
-        paint_ui = None
-    if paint_ui is not None and hasattr(paint_ui, "paint_roots"):
-        return paint_ui.paint_roots(MAIN, GC)
-    done = button("BtnDone", anchored((1, 0), (220, 80), (-MARGIN, MARGIN)), "Done",
-                  [call(MAIN, GC, "OnApplyPainting")], caption_size=30)
-    clear = button("BtnClear", anchored((1, 0), (220, 68), (-MARGIN, MARGIN + 94)), "Clear",
-                   [call(MAIN, GC, "OnCleanPainting")], color=BROWN, caption_color=CREAM, caption_size=26)
-    back = button("BtnBack", anchored((0, 1), (200, 72), (MARGIN, -MARGIN)), "Back",
-                  [call(MAIN, GC, "OnFinishPainting")], color=BROWN, caption_color=CREAM, caption_size=30)
-    paint_canvas = obj("PaintCanvas", [{"type": "Canvas", "fields": {"matchWidthOrHeight": 1, "sortOrder": 1}}],
-                       [done, clear, back], active=False)
-    paint_camera = {"name": "PaintCamera", "active": False, "position": [0, 2.0, -8.6], "euler": [9.25, 0.0, 0]}
-    return [paint_canvas, paint_camera]
+    """Paint mode's roots from paint_ui.py: the brush engine (on a camera-less "PaintCamera", so the
+    garage camera stays the one view) and the hidden "PaintCanvas" whose apply, clean and cancel call
+    the controller; its view buttons turn the garage's orbit camera."""
+    roots = paint_ui.paint_mode_roots(garage=MAIN, orbit="/GarageCamera", camera_position=CAMERA_POSITION,
+                                      camera_euler=CAMERA_EULER, camera=False)
+    # The brush engine and its preview wake only while painting (the controller switches them).
+    for root in roots:
+        if root["name"] == "PaintCamera":
+            root["active"] = False
+    return roots
 
 
 def scene():
