@@ -99,6 +99,9 @@ void GarageController2::OnStart() {
   clicks_.resize(buttons.size());
 
   if (eng::SceneObject* container = carContainer.get(); container && contentSettings_) {
+    // Copied under a switched-off container, so no model loads its tuning before it is shown.
+    const bool wasActive = container->ActiveSelf();
+    container->SetActive(false);
     for (const ContentSettings::CarState& car : contentSettings_->cars) {
       eng::SceneObject* model = car.InstantiateGarageModel({}, eng::Quat::Identity(), container);
       if (!model) {
@@ -108,6 +111,7 @@ void GarageController2::OnStart() {
       }
       model->SetActive(false);
     }
+    container->SetActive(wasActive);
   }
 
   timedDialog = dialogTimeRemain ? dialogTimeRemain->Get<TimeDialogHolder>() : nullptr;
