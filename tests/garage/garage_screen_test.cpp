@@ -3,6 +3,7 @@
 // lockers and their advert reward, timed colours closing again, and the car unlock trigger.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "garage/CarTuningController.h"
 #include "garage/GarageController2.h"
 #include "garage/GarageGui.h"
+#include "game_host.h"
 #include "support/game_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -389,6 +392,70 @@ TEST(GarageDevice, TheHeadlessDeviceIsReportedAsTheNullOne) {
             "type: Null\nversion: \nRenderTextures support: False\nMulti thread: False\nShader level: 0\n"
             "Copy textures: None\nRender target count: 0\nShadows: False\nDrawcall instancing: False\n"
             "Graphics device vendor: ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GarageScreen, PaintModeSwapsTheScreensAndWakesTheBrushEngineOnlyMeanwhile) {
+  ASSERT_NO_FATAL_FAILURE(Open("comet"));
+  EXPECT_FALSE(Shown("/PaintCamera"));
+  Run("click /Canvas/CarButtons/BtnPaint");
+  EXPECT_TRUE(Shown("/PaintCanvas"));
+  EXPECT_TRUE(Shown("/PaintCamera"));
+  EXPECT_FALSE(Shown("/Canvas"));
+  garage->PreviewColor(3);  // tried on while painting, dropped when painting is cancelled
+  Run("click /PaintCanvas/BtnCancel");
+  EXPECT_FALSE(Shown("/PaintCanvas"));
+  EXPECT_FALSE(Shown("/PaintCamera"));
+  EXPECT_TRUE(Shown("/Canvas"));
+  EXPECT_EQ(Car().ColorIndex(), Car().savedColor);
+  EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
+}
+
+TEST_F(GarageScreen, AFlickPagesAndASlowDragDoesNot) {
+  ASSERT_NO_FATAL_FAILURE(Open("hauler"));
+  GarageSwipe* swipe = host.World().FindFirst<GarageSwipe>();
+  ASSERT_NE(swipe, nullptr);
+  const struct Case {
+    eng::Vec2 lastMove;  // pixels in the frame before letting go
+    const char* shown;
+  } cases[] = {{{-40, 4}, "vela"}, {{40, -4}, "hauler"}, {{-10, 0}, "hauler"}, {{-30, 50}, "hauler"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.lastMove.x) + "," + testing::PrintToString(c.lastMove.y));
+    swipe->OnSwipe(c.lastMove);
+    EXPECT_EQ(PlayerInfo::CurrentCar(), c.shown);
+  }
+}
+
+// The garage scene with its device checks set: the debug text on and the null device refused for painting.
+TEST(GarageDeviceScene, PaintingIsNotOfferedOnAListedDeviceAndTheReportNamesIt) {
+  eng::log::SetEcho(false);
+  testsupport::TempContent content("garage-device");
+  content.CopyFromGame();
+  std::ifstream in(content.Path("scenes/Garage.json"));
+  eng::Json scene = eng::Json::parse(in);
+  in.close();
+  for (eng::Json& root : scene["objects"])
+    if (root["name"] == "Main")
+      for (eng::Json& c : root["components"])
+        if (c["type"] == "GarageController2") {
+          c["fields"]["showDebugInfo"] = true;
+          c["fields"]["badGraphicDeviceTypes"] = {"Null"};
+        }
+  std::ofstream(content.Path("scenes/Garage.json")) << scene.dump();
+  GameHost host(HostOptions{.contentDir = content.Dir(), .storePath = {}, .memoryStore = true, .configPath = {}});
+  std::string error;
+  ASSERT_TRUE(host.Boot(error)) << error;
+  ASSERT_TRUE(host.World().LoadScene("Garage"));
+  ASSERT_TRUE(host.SettleSceneChange());
+  host.Step(2);
+  EXPECT_FALSE(host.World().FindByPath("/Canvas/CarButtons/BtnPaint")->ActiveSelf());
+  EXPECT_TRUE(host.World().FindByPath("/Canvas/CarButtons/BtnPlay")->ActiveSelf());
+  const std::string report = host.World().FindByPath("/Canvas/DeviceInfo")->Get<eng::ui::Text>()->text;
+  EXPECT_EQ(report.rfind("type: Null\nversion: \nRenderTextures support: False", 0), 0u) << report;
+  eng::log::SetEcho(true);
 }
 
 }  // namespace

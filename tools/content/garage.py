@@ -252,7 +252,9 @@ def dialog(name, title, message, buttons, picture=None, extra=None, countdown=Fa
         inner.append(obj("Swatch", [box((0, 1), (96, 96), (90, -126)), image(CREAM, 18, raycast=False)]))
     if countdown:
         inner.append(text("Countdown", "00:00:00", 34, box((0.5, 1), (width - 200, 48), (60, -176)), GOLD))
-    root = [fill(), image(SHADE), {"type": "CanvasGroup"}, {"type": "StackedDialog"}] + (extra or [])
+    # The back key presses the dialog's first button (Back or OK), so it reverts what the button does.
+    back = {"type": "StackedDialog", "fields": {"backButton": f"{CANVAS}/{name}/Box/{buttons[0][0]}"}}
+    root = [fill(), image(SHADE), {"type": "CanvasGroup"}, back] + (extra or [])
     return obj(name, root, [obj("Box", [box((0.5, 0.5), (width, height)), image(PANEL, 28)], inner + row)], active=False)
 
 
