@@ -12,6 +12,7 @@
 #include "core/ContentSettings.h"
 #include "core/PlayerInfo.h"
 #include "engine/clock.h"
+#include "engine/input.h"
 #include "engine/render.h"
 #include "engine/services.h"
 #include "garage/CarTuningController.h"
@@ -456,6 +457,31 @@ TEST(GarageDeviceScene, PaintingIsNotOfferedOnAListedDeviceAndTheReportNamesIt) 
   const std::string report = host.World().FindByPath("/Canvas/DeviceInfo")->Get<eng::ui::Text>()->text;
   EXPECT_EQ(report.rfind("type: Null\nversion: \nRenderTextures support: False", 0), 0u) << report;
   eng::log::SetEcho(true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GarageScreen, LettingGoOfTheTintSliderCommitsTheTint) {
+  ASSERT_NO_FATAL_FAILURE(Open("comet"));
+  eng::Runtime& rt = host.World();
+  eng::Input& input = rt.Single<eng::Input>();
+  const auto rect = eng::ui::PassOf(rt).RectOf(*rt.FindByPath("/Canvas/Tuning/Tint/Slider"));
+  ASSERT_TRUE(rect.has_value());
+  const eng::Vec2 at{rect->x + rect->width * 0.9f, rect->y + rect->height / 2};
+  const auto touch = [&](eng::TouchPhase phase) {
+    input.BeginFrame();
+    input.SetTouch({.fingerId = 1, .position = at, .deltaPosition = {}, .phase = phase});
+    rt.Frame(1.0 / 60);
+  };
+  touch(eng::TouchPhase::Began);
+  touch(eng::TouchPhase::Ended);
+  input.BeginFrame();
+  rt.Frame(1.0 / 60);
+  EXPECT_GT(Car().ToneValue(), 0.8f);
+  EXPECT_FLOAT_EQ(Car().lastToneValue, Car().ToneValue());
+  EXPECT_NE(CarTuningController::TuningStateOf("comet"), "");
 }
 
 }  // namespace
