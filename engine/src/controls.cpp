@@ -16,7 +16,7 @@ constexpr const char* kNames[Controls::kActions] = {
     "steer",  "throttle", "brake",   "handbrake", "horn",      "highbeam",   "indicator_left",
     "indicator_right", "hazard", "camera", "pause", "reset", "gear", "shift_up", "shift_down",
     "map", "menu_up", "menu_down", "menu_left", "menu_right", "menu_confirm", "menu_back",
-    "screenshot", "time_slower", "time_faster"};
+    "screenshot", "time_slower", "time_faster", "paint_erase", "paint_random_rotation"};
 
 // Keyboard steering: a held key reaches full lock in 0.4 s, so a tap is a part of it; letting go
 // or steering the other way brings the wheels back in 0.2 s so the car straightens before it
@@ -150,6 +150,9 @@ ActionSetup Controls::Defaults(Action a) {
     case Action::Screenshot: return Buttons({Binding::OnKey(Key::F12)});
     case Action::TimeSlower: return Buttons({Binding::OnKey(Key::Q)});
     case Action::TimeFaster: return Buttons({Binding::OnKey(Key::E)});
+    // Paint mode runs in the garage, where neither the day's pace nor the gear is read.
+    case Action::PaintErase: return Buttons({Binding::OnKey(Key::E)});
+    case Action::PaintRandomRotation: return Buttons({Binding::OnKey(Key::R)});
     case Action::Count: break;
   }
   return {};

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "engine/platform.h"
 #include "engine/reflect_codec.h"
 #include "paint/BrushPaint.h"
 
@@ -33,13 +32,8 @@ void PaintToolbar::Export() {
   BrushPaint* p = painter.get();
   if (!p) return;
   const PaintFileResult r = p->ExportPainting();
-  Say(r.ok ? "Saved " + std::filesystem::path(r.path).filename().string() + " to your pictures" : r.error);
-}
-
-std::string PaintToolbar::ImportPath(const std::string& name) {
-  const std::filesystem::path given(name);
-  if (given.has_parent_path() || given.is_absolute()) return name;
-  return (std::filesystem::path(eng::platform::PicturesFolder()) / given).string();
+  const std::filesystem::path file(r.path);
+  Say(r.ok ? "Saved " + file.filename().string() + " in " + file.parent_path().filename().string() : r.error);
 }
 
 void PaintToolbar::Import() {
@@ -47,9 +41,9 @@ void PaintToolbar::Import() {
   if (!p) return;
   const std::string name = importName.get() ? importName->text : std::string();
   if (name.empty()) {
-    Say("Type the name of a PNG picture in your pictures folder");
+    Say("Type the name of a PNG picture in Pictures/ZevDrive");
     return;
   }
-  const PaintFileResult r = p->ImportBrush(ImportPath(name));
+  const PaintFileResult r = p->ImportBrush(name);
   Say(r.ok ? "Brush added: " + std::filesystem::path(r.path).filename().string() : r.error);
 }

@@ -15,7 +15,7 @@ class PaintToolbar : public eng::Component {
 public:
   eng::Ref<BrushPaint> painter;
   eng::Ref<eng::ui::Text> status;            // says what export or import did; optional
-  eng::Ref<eng::ui::InputField> importName;  // a PNG in the pictures folder (or a full path)
+  eng::Ref<eng::ui::InputField> importName;  // a PNG where Export writes (or a full path)
 
   void SetRandomRotation(bool on);
   /// The brush's roll, in whole turns (0..1 from the slider).
@@ -23,10 +23,9 @@ public:
   void SetMirror(bool on);
   /// Writes the painted body to the pictures folder and says where.
   void Export();
-  /// Reads importName's picture as a new brush and says how it went.
+  /// Reads importName's picture as a new brush and says how it went; a bare name is looked for
+  /// where Export writes, so an exported painting comes back as a brush by its name.
   void Import();
-  /// The file an import name stands for: names without a folder are in the pictures folder.
-  static std::string ImportPath(const std::string& name);
 
   static void Describe(eng::TypeBuilder<PaintToolbar>& t);
 

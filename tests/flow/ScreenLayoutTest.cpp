@@ -76,6 +76,15 @@ const View kViews[] = {
     {"Level1Popup", "Level1",
      {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "call /Main GuiController3 ShowPopup \"Siren on the roof: press SIREN\""},
      "/Canvas/Popup", 1, ""},
+    // Paint mode: the category panel, one category's brushes (nine and the back button), the tools,
+    // the bars above and below, and a locked brush's dialog over the brushes.
+    {"PaintMode", "PaintMode", {}, "/PaintCanvas/Panel", 4, ""},
+    {"PaintModeBrushes", "PaintMode", {"click /PaintCanvas/Panel/Categories/List/Category2"}, "/PaintCanvas/Panel", 10, ""},
+    {"PaintModeTools", "PaintMode", {}, "/PaintCanvas/Tools", 18, ""},
+    {"PaintModeBars", "PaintMode", {}, "/PaintCanvas/Bars", 13, ""},
+    {"PaintModeLockedBrush", "PaintMode",
+     {"click /PaintCanvas/Panel/Categories/List/Category0", "click /PaintCanvas/Panel/Brushes/Grid/Brush5"},
+     "/PaintCanvas/LockedBrush", 1, "/PaintCanvas/Panel"},
 };
 
 const Screen kScreens[] = {
@@ -194,10 +203,12 @@ TEST_P(ScreenLayout, ControlsAreOnScreenLargeApartAndReachable) {
 
 TEST_P(ScreenLayout, TextIsLargeEnoughAndFitsItsBox) {
   Open();
-  const eng::SceneObject* canvasRoot = World().FindByPath("/Canvas");
-  ASSERT_NE(canvasRoot, nullptr);
+  // The canvas the view's controls sit on (paint mode has its own).
+  const eng::SceneObject* live = World().FindByPath(std::get<0>(GetParam()).live);
+  ASSERT_NE(live, nullptr);
+  const eng::SceneObject* canvasRoot = &const_cast<eng::SceneObject*>(live)->Root();
   const eng::ui::Canvas* canvas = canvasRoot->Get<eng::ui::Canvas>();
-  ASSERT_NE(canvas, nullptr) << "the Canvas root has no Canvas component";
+  ASSERT_NE(canvas, nullptr) << canvasRoot->Path() << " has no Canvas component";
   const float scale = canvas->ScaleFor(std::get<1>(GetParam()).size);
   // The GL back-end's own advances for Latin text, so "fits" means fits as drawn.
   const eng::TextMeasure& measure = eng::EstimatedTextMeasure();

@@ -4,7 +4,7 @@
 from world import LAYER_PLAYER, comp, mask, mat, obj, rend, shape
 
 ROOT = "/BrushPickup"
-SIGN_HEIGHT = 1.7    # metres above the road: at a driver's eye, over the car's roof
+SIGN_HEIGHT = 2.3    # metres above the road to the sign's centre: seen over the traffic, low enough to drive under
 TRIGGER_RADIUS = 3.0  # metres: the road's half width, so either lane drives through it
 
 # Where the sign may stand, (x, z) on a road's centre line (the level's coordinates in
@@ -30,8 +30,8 @@ def brush_pickup(level):
     spots = SPOTS[level]
     picture, glow = _materials()
     places = obj("SpawnPoints", children=[obj("P%d" % i, [x, 0, z]) for i, (x, z) in enumerate(spots)])
-    sign = obj("Sign", [0, SIGN_HEIGHT, 0], comps=[shape("box", size=[1.5, 1.5, 0.04]), rend(picture, shadows=False, receive=False)])
-    ring = obj("Glow", [0, 0.05, 0], comps=[shape("cylinder", radius=1.8, height=0.04, segments=32), rend(glow, shadows=False, receive=False)])
+    sign = obj("Sign", [0, SIGN_HEIGHT, 0], comps=[shape("box", size=[2.4, 2.4, 0.04]), rend(picture, shadows=False, receive=False)])
+    ring = obj("Glow", [0, 0.05, 0], comps=[shape("cylinder", radius=2.6, height=0.04, segments=32), rend(glow, shadows=False, receive=False)])
     picked = [{"target": ROOT, "component": "BrushUnlockController", "method": "OnPickedUp", "args": []}]
     holder = obj("Holder", [spots[0][0], 0, spots[0][1]], comps=[
         comp("BrushHolder", sign=ROOT + "/Holder/Sign", spinDegreesPerSecond=90),

@@ -32,7 +32,8 @@ def showroom():
 
 
 def main():
-    roots = [showroom()] + paint_mode_roots(garage="/Main", camera_position=(0, 2.0, -7.6), camera_euler=(10, 0, 0),
+    # No garage and no orbit camera here: apply, clean and cancel answer nobody, and the car stays put.
+    roots = [showroom()] + paint_mode_roots(garage="/Main", orbit=None, camera_position=(0, 2.0, -7.6), camera_euler=(10, 0, 0),
                                             target=CAR_PATH, active=True)
     write_json(os.path.join(SCENES, "PaintMode.json"), {"objects": roots})
     print("paint mode scene written")

@@ -2,6 +2,7 @@
 # Not run by itself: the garage's generator (and the PaintMode developer scene) call paint_mode_roots().
 from level_hud import ACCENT, INK, PANEL, QUIET, SHADE, WHITE, box, call, fill, image, label, obj, text_comp
 from world import mat
+from brushes import catalogue
 
 CANVAS = "/PaintCanvas"
 CAMERA = "/PaintCamera"
@@ -28,6 +29,15 @@ def _button(name, anchor, size, pos, caption, calls, color=CHIP, caption_size=20
     kids = [label(caption, caption_size, caption_color)] if caption else []
     return obj(name, [box(anchor, size, pos, pivot), image(color, 12), {"type": "Button", "fields": {"onClick": calls}}],
                kids + (children or []))
+
+
+def _swatch(name, pos, color, calls, caption=""):
+    """A 56 wide colour button: a light rim round the colour, so dark colours show on the dark panel."""
+    kids = [obj("Colour", [box((0, 0), (-8, -8), anchor_max=(1, 1)), image(color, 9, raycast=False)])]
+    if caption:
+        kids.append(label(caption, 16, INK if sum(color[:3]) > 1.5 else WHITE))
+    return obj(name, [box((0, 1), (56, 56), pos, (0, 1)), image([0.72, 0.74, 0.78, 1], 12), {"type": "Button", "fields": {"onClick": calls}}],
+               kids)
 
 
 def _caption(name, text, anchor, pos, width=268):
@@ -103,7 +113,7 @@ def brush_panel():
 
 
 def left_panel():
-    controller = {"painter": CAMERA, "paintButton": f"{CANVAS}/BtnPaint", "paintView": f"{CANVAS}/Panel/Brushes",
+    controller = {"painter": CAMERA, "paintButton": f"{CANVAS}/Bars/BtnPaint", "paintView": f"{CANVAS}/Panel/Brushes",
                   "categoriesView": f"{CANVAS}/Panel/Categories", "categoriesContainer": f"{CANVAS}/Panel/Categories/List",
                   "buttonsContainer": f"{CANVAS}/Panel/Brushes/Grid", "dialog": f"{CANVAS}/LockedBrush"}
     return obj("Panel", [box((0, 0.5), (300, 470), (16, -6), (0, 0.5)), image(GLASS, 20), {"type": PC, "fields": controller}],
@@ -115,12 +125,10 @@ def tool_panel():
     kids = [_caption("PaintCaption", "Paint colour", (0, 1), (16, -12))]
     for i, c in enumerate(BRUSH_COLOURS):
         x, y = 16 + (i % 4) * 68, -40 - (i // 4) * 62
-        kids.append(_button("Paint%d" % i, (0, 1), (56, 56), (x, y), "", [call(CAMERA, BP, "SetBrushColor", c)], color=c,
-                            pivot=(0, 1)))
+        kids.append(_swatch("Paint%d" % i, (x, y), c, [call(CAMERA, BP, "SetBrushColor", c)]))
     kids.append(_caption("BodyCaption", "Body colour", (0, 1), (16, -170)))
     for n, (index, caption, c) in enumerate(BODY_COLOURS):
-        b = _button("Body%d" % index, (0, 1), (56, 56), (16 + n * 68, -198), caption, [call(f"{path}/Body%d" % index, "PaintButton", "DoPaint")],
-                    color=c, caption_size=16, pivot=(0, 1))
+        b = _swatch("Body%d" % index, (16 + n * 68, -198), c, [call(f"{path}/Body%d" % index, "PaintButton", "DoPaint")], caption)
         b["components"].append({"type": "PaintButton", "fields": {"color": c, "index": index}})
         kids.append(b)
     kids.append(_slider("Size", path, "Brush size", (16, -266), 0.3, 3.0, 1.0, [call(CAMERA, BP, "SetBrushSize")]))
@@ -135,11 +143,11 @@ def tool_panel():
 def top_bar(orbit):
     views = [("Front", "front"), ("Back", "back"), ("Left", "left"), ("Right", "right")]
     row = [_button("View" + caption, (0.5, 1), (110, 56), (-180 + i * 120, -14), caption,
-                   [call(f"{CANVAS}/Views", "PaintCameraController", "OnCameraChange", key)], pivot=(0.5, 1))
+                   [call(f"{CANVAS}/Bars/Views", "PaintCameraController", "OnCameraChange", key)], pivot=(0.5, 1))
            for i, (caption, key) in enumerate(views)]
     # Orbit angles as (yaw, pitch) in degrees; yaw 0 looks along the car from behind it.
     cam = {"front": [180, 12], "back": [0, 12], "left": [90, 12], "right": [-90, 12],
-           "onCameraChanged": [call(orbit, "MouseOrbitImproved", "SetAngle")]}
+           "onCameraChanged": [call(orbit, "MouseOrbitImproved", "SetAngle")] if orbit else []}
     history = [_button("BtnUndo", (0, 1), (104, 56), (16, -14), "Undo", [call(CAMERA, BP, "Undo")], pivot=(0, 1)),
                _button("BtnRedo", (0, 1), (104, 56), (128, -14), "Redo", [call(CAMERA, BP, "Redo")], pivot=(0, 1))]
     files = [_button("BtnExport", (1, 1), (124, 56), (-16, -14), "Export", [call(CANVAS, TOOLS, "Export")], pivot=(1, 1)),
@@ -160,7 +168,8 @@ def bottom_bar(garage):
     name = obj("ImportName", [box((0, 0), (300, 48), (16, 52), (0, 0)), image([0.92, 0.92, 0.94, 1], 10),
                               {"type": "InputField", "fields": {"fontSize": 18, "placeholder": "picture.png to import",
                                                                 "characterLimit": 120}}])
-    status = obj("Status", [box((0, 0), (460, 28), (16, 16), (0, 0)), text_comp("", 16, WHITE, True, 6)])
+    # Two lines of small text: an import's error names the file it could not read.
+    status = obj("Status", [box((0, 0), (480, 42), (16, 6), (0, 0)), text_comp("", 14, WHITE, False, 3)])
     return [paint] + row + [name, status]
 
 
@@ -179,27 +188,36 @@ def locked_dialog():
 
 
 def paint_canvas(garage, orbit, active):
-    children = [paint_surface(), left_panel(), tool_panel()] + top_bar(orbit) + bottom_bar(garage) + [locked_dialog()]
+    # The bars' controls sit in one full-screen holder that takes no touches itself.
+    bars = obj("Bars", [fill()], top_bar(orbit) + bottom_bar(garage))
+    children = [paint_surface(), left_panel(), tool_panel(), bars, locked_dialog()]
     comps = [{"type": "RectBox"}, {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 1, "sortOrder": 1}},
-             {"type": TOOLS, "fields": {"painter": CAMERA, "status": f"{CANVAS}/Status", "importName": f"{CANVAS}/ImportName"}},
-             {"type": "DialogStack"}]
+             {"type": TOOLS, "fields": {"painter": CAMERA, "status": f"{CANVAS}/Bars/Status", "importName": f"{CANVAS}/Bars/ImportName"}},
+             # The back key closes the locked-brush dialog, else goes back from the brushes to the categories.
+             {"type": "DialogStack", "fields": {"onBack": [call(f"{CANVAS}/Panel", PC, "OnBackPressed")]}}]
     o = obj("PaintCanvas", comps, children)
     if not active:
         o["active"] = False
     return o
 
 
-def paint_camera(position, euler, target=None, camera=True):
+def paint_camera(position, euler, target=None, camera=True, camera_on=True):
     """The paint camera: the brush engine, its brush spot and the spot's preview projector (off until a
-    category is open). `target` is the path of a PaintObject's object to paint from the start."""
+    category is open). `target` is the path of a PaintObject's object to paint from the start; with
+    `camera_on` false its Camera starts disabled, for a scene whose own camera shows until painting."""
     preview = mat("Paint/BrushPreview", "Projector/Brush", [1, 0, 0, 1])
     projector = {"type": "Projector", "fields": {"orthographic": True, "orthographicSize": 0.2, "nearClipPlane": 0.1,
                                                  "farClipPlane": 20, "material": preview}}
     spot = {"name": "Brush", "children": [{"name": "Preview", "components": [projector]}]}
-    engine = {"Brush": f"{CAMERA}/Brush", "paintOnTouch": False}
+    # The first category's brushes until paint mode opens one, so the preparing stamp has a picture.
+    first = catalogue()["fields"]["categories"][0]["brushes"]
+    engine = {"brush": first, "Brush": f"{CAMERA}/Brush", "paintOnTouch": False}
     if target:
         engine["Obj"] = target
-    comps = [{"type": "Camera", "fields": {"fieldOfView": 42, "farClipPlane": 60}}] if camera else []
+    view = {"type": "Camera", "fields": {"fieldOfView": 42, "farClipPlane": 60}}
+    if not camera_on:
+        view["enabled"] = False
+    comps = [view] if camera else []
     comps.append({"type": BP, "fields": engine})
     return {"name": "PaintCamera", "position": list(position), "euler": list(euler), "components": comps, "children": [spot]}
 
@@ -209,5 +227,7 @@ def paint_mode_roots(garage="/Main", orbit=CAMERA, camera_position=(0, 1.9, -6.0
     """The garage's paint-mode roots, JSON-ready and in scene order: "PaintCamera" (the brush engine on
     the camera, its brush spot and preview projector) and "PaintCanvas" (the screen; hidden unless
     `active`, since the garage shows it when painting starts). The apply, clean and cancel buttons
-    call the garage controller on `garage`; the view buttons turn the orbit camera on `orbit`."""
-    return [paint_camera(camera_position, camera_euler, target, camera), paint_canvas(garage, orbit, active)]
+    call the garage controller on `garage`; the view buttons turn the orbit camera on `orbit`
+    (none: they raise their angles to nobody). The paint camera's own Camera (with `camera`) is on
+    exactly when the canvas starts shown; the garage turns both on when painting starts."""
+    return [paint_camera(camera_position, camera_euler, target, camera, active), paint_canvas(garage, orbit, active)]

@@ -19,7 +19,7 @@ namespace eng {
 /// The actions. Their names (Controls::Name) are what tools and the console use:
 /// steer throttle brake handbrake horn highbeam indicator_left indicator_right hazard camera pause
 /// reset gear shift_up shift_down map menu_up menu_down menu_left menu_right menu_confirm menu_back
-/// screenshot time_slower time_faster.
+/// screenshot time_slower time_faster paint_erase paint_random_rotation.
 enum class Action : uint8_t {
   Steer,           // -1 (full left) .. 1 (full right)
   Throttle,        // 0..1
@@ -41,6 +41,8 @@ enum class Action : uint8_t {
   Screenshot,      // a press saves a picture of the screen (F12), in every scene
   TimeSlower,      // held: the day passes at a fifth of its pace (Q)
   TimeFaster,      // held: five times its pace (E); both held cancel out
+  PaintErase,      // paint mode: a press switches between painting and erasing (E)
+  PaintRandomRotation,  // paint mode: a press switches random stamp angles on or off (R)
   Count
 };
 
