@@ -11,6 +11,7 @@
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
+#include "engine/render_components.h"
 #include "engine/runtime.h"
 #include "engine/services.h"
 #include "flow/SceneFlow.h"
@@ -59,7 +60,7 @@ void GarageController2::Describe(eng::TypeBuilder<GarageController2>& t) {
   t.Field("availableCarButtons", &G::availableCarButtons).Field("lockObject", &G::lockObject);
   t.Field("carLockTimerText", &G::carLockTimerText).Field("toneSlider", &G::toneSlider);
   t.Field("mainCanvas", &G::mainCanvas).Field("paintCanvas", &G::paintCanvas).Field("carContainer", &G::carContainer);
-  t.Field("numberField", &G::numberField).Field("painter", &G::painter);
+  t.Field("numberField", &G::numberField).Field("painter", &G::painter).Field("viewCamera", &G::viewCamera);
   t.Field("powerText", &G::powerText).Field("maxSpeedText", &G::maxSpeedText).Field("updateText", &G::updateText);
   t.Field("nameText", &G::nameText).Field("showDebugInfo", &G::showDebugInfo).Field("followShownCar", &G::followShownCar);
   t.Field("paintButtons", &G::paintButtons).Field("badGraphicDeviceTypes", &G::badGraphicDeviceTypes);
@@ -517,14 +518,25 @@ void GarageController2::OnCleanPainting() {
 }
 
 void GarageController2::SetPaintTarget(eng::SceneObject* target) {
-  // The brush engine lives in the paint folder, which builds on this one, so it is reached by its
-  // "Target" message rather than by its type.
-  // Its object (with the brush preview) is switched on only while painting.
   eng::Component* engine = painter.get();
   if (!engine) return;
-  if (target) engine->Owner().SetActive(true);
-  engine->Owner().Send("Target", std::any(eng::Ref<eng::SceneObject>(target)));
-  if (!target) engine->Owner().SetActive(false);
+  eng::SceneObject& paintCamera = engine->Owner();
+  eng::SceneObject* view = viewCamera.get();
+  // The painter's camera looks from where the showroom camera stands, so the view does not jump;
+  // one camera draws at a time.
+  if (target) {
+    if (view) {
+      paintCamera.SetPosition(view->Position());
+      paintCamera.SetRotation(view->Rotation());
+    }
+    paintCamera.SetActive(true);
+  }
+  if (auto* own = paintCamera.Get<eng::Camera>()) own->SetEnabled(target != nullptr);
+  if (auto* shown = view ? view->Get<eng::Camera>() : nullptr) shown->SetEnabled(target == nullptr);
+  // The brush engine lives in the paint folder, which builds on this one, so it is reached by its
+  // "Target" message rather than by its type.
+  paintCamera.Send("Target", std::any(eng::Ref<eng::SceneObject>(target)));
+  if (!target) paintCamera.SetActive(false);  // with the brush preview
 }
 
 // ---- leaving ----------------------------------------------------------------------------------

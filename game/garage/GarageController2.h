@@ -39,6 +39,9 @@ public:
   /// The brush painting engine (a BrushPaint on the paint camera); its target is the shown car
   /// while painting. Reached by its "Target" message: the paint folder builds on this one.
   eng::Ref<eng::Component> painter;
+  /// The showroom's camera (optional): while painting, the painter's own camera takes its place
+  /// and pose, and hands them back after.
+  eng::Ref<eng::SceneObject> viewCamera;
   eng::Ref<eng::ui::Text> powerText, maxSpeedText, updateText;
   eng::Ref<eng::ui::Text> nameText;  // the shown car's name (optional)
   bool showDebugInfo = false;

@@ -14,6 +14,7 @@
 #include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/render.h"
+#include "engine/render_components.h"
 #include "engine/services.h"
 #include "garage/CarTuningController.h"
 #include "garage/GarageController2.h"
@@ -406,11 +407,15 @@ TEST_F(GarageScreen, PaintModeSwapsTheScreensAndWakesTheBrushEngineOnlyMeanwhile
   EXPECT_TRUE(Shown("/PaintCanvas"));
   EXPECT_TRUE(Shown("/PaintCamera"));
   EXPECT_FALSE(Shown("/Canvas"));
+  // One camera draws at a time: the painter's, where the show camera stood.
+  EXPECT_TRUE(host.World().FindByPath("/PaintCamera")->Get<eng::Camera>()->Enabled());
+  EXPECT_FALSE(host.World().FindByPath("/GarageCamera")->Get<eng::Camera>()->Enabled());
   garage->PreviewColor(3);  // tried on while painting, dropped when painting is cancelled
-  Run("click /PaintCanvas/BtnCancel");
+  Run("click /PaintCanvas/Bars/BtnCancel");
   EXPECT_FALSE(Shown("/PaintCanvas"));
   EXPECT_FALSE(Shown("/PaintCamera"));
   EXPECT_TRUE(Shown("/Canvas"));
+  EXPECT_TRUE(host.World().FindByPath("/GarageCamera")->Get<eng::Camera>()->Enabled());
   EXPECT_EQ(Car().ColorIndex(), Car().savedColor);
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
 }

@@ -132,7 +132,7 @@ def main():
         "powerText": f"{C}/Header/Power/Value", "maxSpeedText": f"{C}/Header/TopSpeed/Value",
         "updateText": f"{C}/DeviceInfo", "nameText": f"{C}/Header/CarName",
         "showDebugInfo": False, "followShownCar": True,
-        "paintButtons": [f"{C}/CarButtons/BtnPaint"], "painter": "/PaintCamera"}}
+        "paintButtons": [f"{C}/CarButtons/BtnPaint"], "painter": "/PaintCamera", "viewCamera": "/GarageCamera"}}
     lockers = [f"{C}/Tuning/Body/Swatches/Swatch{i}/Locker" for i in LOCKER_BUTTONS]
     offer = {"type": NCG, "fields": {"lockers": lockers, "dialog": f"{C}/LockerOffer", "noad": f"{C}/NoVideo"}}
     gui = {"type": "GarageGUIController", "fields": {"moneyTxt": f"{C}/Money/Amount", "wallet": MAIN,
@@ -300,15 +300,19 @@ def canvas():
 
 
 def paint_roots():
-    """Paint mode's roots from paint_ui.py: the brush engine (on a camera-less "PaintCamera", so the
-    garage camera stays the one view) and the hidden "PaintCanvas" whose apply, clean and cancel call
-    the controller; its view buttons turn the garage's orbit camera."""
-    roots = paint_ui.paint_mode_roots(garage=MAIN, orbit="/GarageCamera", camera_position=CAMERA_POSITION,
-                                      camera_euler=CAMERA_EULER, camera=False)
-    # The brush engine and its preview wake only while painting (the controller switches them).
+    """Paint mode's roots from paint_ui.py: the paint camera with the brush engine (off until painting
+    starts, when the controller puts it where the show camera stands and hands it the view) and the
+    hidden "PaintCanvas", whose apply, clean and cancel call the controller and whose view buttons
+    turn the paint camera round the car."""
+    roots = paint_ui.paint_mode_roots(garage=MAIN, orbit="/PaintCamera", camera_position=CAMERA_POSITION,
+                                      camera_euler=CAMERA_EULER)
     for root in roots:
         if root["name"] == "PaintCamera":
             root["active"] = False
+            # Turned only by the view buttons: a drag on the car paints.
+            root["components"].append({"type": "MouseOrbitImproved", "fields": {
+                "target": "/GarageWorld/Focus", "distance": 6.5, "yMinLimit": 2, "yMaxLimit": 60,
+                "autoRotate": False, "pointerEachFrame": False}})
     return roots
 
 
