@@ -284,7 +284,9 @@ def dialogs():
 
 def canvas():
     C = CANVAS
-    swipe = obj("SwipeArea", [box((0, 0), (0, -300), (0, 40), anchor_max=(1, 1)),
+    # The band between the tuning panel (up to 280 from the bottom) and the header (down to 150
+    # from the top): presses on the panels never turn the view or page the cars.
+    swipe = obj("SwipeArea", [box((0, 0), (0, -430), (0, 65), anchor_max=(1, 1)),
                               {"type": "GestureDetector", "fields": {"touchOverlay": f"{C}/SwipeArea"}},
                               {"type": "GarageSwipe", "fields": {"garage": MAIN, "orbit": "/GarageCamera"}}])
     arrows = [
