@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -435,33 +437,68 @@ TEST_F(GarageScreen, AFlickPagesAndASlowDragDoesNot) {
   }
 }
 
-// The garage scene with its device checks set: the debug text on and the null device refused for painting.
-TEST(GarageDeviceScene, PaintingIsNotOfferedOnAListedDeviceAndTheReportNamesIt) {
-  eng::log::SetEcho(false);
-  testsupport::TempContent content("garage-device");
-  content.CopyFromGame();
-  std::ifstream in(content.Path("scenes/Garage.json"));
-  eng::Json scene = eng::Json::parse(in);
-  in.close();
-  for (eng::Json& root : scene["objects"])
-    if (root["name"] == "Main")
-      for (eng::Json& c : root["components"])
-        if (c["type"] == "GarageController2") {
-          c["fields"]["showDebugInfo"] = true;
-          c["fields"]["badGraphicDeviceTypes"] = {"Null"};
-        }
-  std::ofstream(content.Path("scenes/Garage.json")) << scene.dump();
-  GameHost host(HostOptions{.contentDir = content.Dir(), .storePath = {}, .memoryStore = true, .configPath = {}});
-  std::string error;
-  ASSERT_TRUE(host.Boot(error)) << error;
-  ASSERT_TRUE(host.World().LoadScene("Garage"));
-  ASSERT_TRUE(host.SettleSceneChange());
-  host.Step(2);
-  EXPECT_FALSE(host.World().FindByPath("/Canvas/CarButtons/BtnPaint")->ActiveSelf());
-  EXPECT_TRUE(host.World().FindByPath("/Canvas/CarButtons/BtnPlay")->ActiveSelf());
-  const std::string report = host.World().FindByPath("/Canvas/DeviceInfo")->Get<eng::ui::Text>()->text;
+/// The game on a copy of its content changed by `edit` (given the copy), with the garage open.
+class EditedGarage : public ::testing::Test {
+protected:
+  void Open(const std::function<void(const testsupport::TempContent&)>& edit) {
+    eng::log::SetEcho(false);
+    content_.CopyFromGame();
+    edit(content_);
+    host_ = std::make_unique<GameHost>(HostOptions{.contentDir = content_.Dir(), .storePath = {}, .memoryStore = true, .configPath = {}});
+    std::string error;
+    ASSERT_TRUE(host_->Boot(error)) << error;
+    ASSERT_TRUE(host_->World().LoadScene("Garage"));
+    ASSERT_TRUE(host_->SettleSceneChange());
+    host_->Step(2);
+    garage_ = host_->World().FindFirst<GarageController2>();
+    ASSERT_NE(garage_, nullptr);
+  }
+  ~EditedGarage() override { eng::log::SetEcho(true); }
+  bool Shown(const std::string& path) { return host_->World().FindByPath(path)->ActiveInHierarchy(); }
+
+  testsupport::TempContent content_{"garage-edited"};
+  std::unique_ptr<GameHost> host_;
+  GarageController2* garage_ = nullptr;
+};
+
+TEST_F(EditedGarage, PaintingIsNotOfferedOnAListedDeviceAndTheReportNamesIt) {
+  ASSERT_NO_FATAL_FAILURE(Open([](const testsupport::TempContent& content) {
+    std::ifstream in(content.Path("scenes/Garage.json"));
+    eng::Json scene = eng::Json::parse(in);
+    in.close();
+    for (eng::Json& root : scene["objects"])
+      if (root["name"] == "Main")
+        for (eng::Json& c : root["components"])
+          if (c["type"] == "GarageController2") {
+            c["fields"]["showDebugInfo"] = true;
+            c["fields"]["badGraphicDeviceTypes"] = {"Null"};
+          }
+    std::ofstream(content.Path("scenes/Garage.json")) << scene.dump();
+  }));
+  EXPECT_FALSE(Shown("/Canvas/CarButtons/BtnPaint"));
+  EXPECT_TRUE(Shown("/Canvas/CarButtons/BtnPlay"));
+  const std::string report = host_->World().FindByPath("/Canvas/DeviceInfo")->Get<eng::ui::Text>()->text;
   EXPECT_EQ(report.rfind("type: Null\nversion: \nRenderTextures support: False", 0), 0u) << report;
-  eng::log::SetEcho(true);
+}
+
+TEST_F(EditedGarage, AnEmptyCatalogueShowsNoCarAndLeadsNowhere) {
+  eng::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(Open([](const testsupport::TempContent& content) {
+    content.Write("resources/Content/Content.json", R"({"asset": "ContentSettings", "fields": {"cars": []}})");
+  }));
+  EXPECT_EQ(garage_->currentCar.get(), nullptr);
+  EXPECT_EQ(host_->World().FindByPath("/GarageWorld/Turntable/Cars")->ChildCount(), 0u);
+  EXPECT_FALSE(Shown("/Canvas/BtnNext"));
+  EXPECT_FALSE(Shown("/Canvas/BtnPrev"));
+  EXPECT_FALSE(Shown("/Canvas/CarButtons"));
+  garage_->Next();
+  garage_->Previous();
+  garage_->OnColorButtonClick(1);
+  garage_->Save();
+  garage_->OnSelectLevelButtonClick();
+  host_->Step(60);
+  EXPECT_EQ(host_->World().ActiveScene().Name(), "Garage");
+  EXPECT_EQ(log.Count(eng::LogLevel::Error), 1u);  // the empty catalogue, said once
 }
 
 }  // namespace
