@@ -19,8 +19,9 @@ int RunHeadless(GameHost& host, const HeadlessOptions& options, std::ostream& ou
     const char* script[] = {
         "wait 6",                                            // logo fade, then the menu
         "click /Canvas/MenuPanel/BtnGarage",  "wait 1",
-        "click /Canvas/BtnNext",              "wait 0.2",    // page to another car
-        "click /Canvas/BtnPlay",              "wait 1",
+        "click /Canvas/BtnNext",              "wait 0.2",    // page to the next car (locked: no drive)
+        "click /Canvas/BtnPrev",              "wait 0.2",    // and back to the free one
+        "click /Canvas/CarButtons/BtnPlay",   "wait 1",
         "click /Canvas/SelectPanel/BtnFreeRide",
         "click /Canvas/SelectPanel/StartPoints/BtnStart1",
         "click /Canvas/SelectPanel/Levels/BtnLevel1", "wait 1",

@@ -24,7 +24,8 @@
 #include "garage/CarAppearance.h"
 #include "garage/CarNumber.h"
 #include "garage/CarTuningController.h"
-#include "garage/GarageLobby.h"
+#include "garage/GarageController2.h"
+#include "garage/GarageGui.h"
 #include "missions/Checkpoints.h"
 #include "paint/BrushPaint.h"
 #include "paint/PaintController.h"
@@ -241,7 +242,13 @@ void RegisterGameTypes() {
   eng::RegisterType<InitScript>();
   eng::RegisterType<ShopController>();
   eng::RegisterType<MarketObject>();
-  eng::RegisterType<GarageLobby>();
+  eng::RegisterType<GarageController2>();
+  eng::RegisterType<ColorButton>();
+  eng::RegisterType<Locker>();
+  eng::RegisterType<NewColorGarage>();
+  eng::RegisterType<CarUnlockTrigger>();
+  eng::RegisterType<GarageGUIController>();
+  eng::RegisterType<GarageSwipe>();
   eng::RegisterType<CarTuningController>();
   eng::RegisterType<RendererHolder>();
   eng::RegisterType<CustomizableChasisRenderer>();

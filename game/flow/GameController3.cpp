@@ -21,6 +21,7 @@
 #include "engine/runtime.h"
 #include "engine/web_request.h"
 #include "flow/DialogStack.h"
+#include "flow/DrivableCar.h"
 #include "flow/GuiController3.h"
 #include "flow/SessionParts.h"
 #include "flow/TouchControls.h"
@@ -128,6 +129,7 @@ void GameController3::InitializePlayer(eng::Vec3 position, eng::Quat rotation, b
   }
   const ContentSettings::CarState* entry = content->FindCarById(PlayerInfo::CurrentCar().value_or(""));
   if (!entry) entry = &content->cars.front();
+  entry = session::DrivableCar(*content, *entry);
   eng::SceneObject* copy = entry->InstantiateGameModel(position, rotation, nullptr);
   if (!copy) {
     eng::log::Error("GameController3: car " + entry->id + " has no game model; no car spawned");

@@ -314,6 +314,8 @@ class CatalogueCarTest : public HudTest, public ::testing::WithParamInterface<co
 
 TEST_P(CatalogueCarTest, CarriesWhatTheSessionReaches) {
   PlayerInfo::SetCurrentCar(GetParam());
+  // A locked car is never driven: a level would spawn the free car in its place.
+  ContentSettings::Instance()->FindCarById(GetParam())->SetAvailable(true);
   Open();
   EXPECT_EQ(Logged(log, eng::LogLevel::Error), std::vector<std::string>{});
   eng::SceneObject* car = session->GetPlayerCar();

@@ -33,7 +33,7 @@ TEST_F(GameFixture, MenuGarageSelectionLevelAndBack) {
   EXPECT_NE(PlayerInfo::FirstLaunchDate(), 0);
 
   pressAndLoad("/Canvas/MenuPanel/BtnGarage", 2, "Garage");
-  pressAndLoad("/Canvas/BtnPlay", 6, "SelectLevel");
+  pressAndLoad("/Canvas/CarButtons/BtnPlay", 6, "SelectLevel");
 
   EXPECT_EQ(Run("text /Canvas/SelectPanel/Title"), "Free ride");
   Run("click /Canvas/SelectPanel/BtnFreeRide");

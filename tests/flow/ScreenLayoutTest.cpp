@@ -43,7 +43,16 @@ const View kViews[] = {
     {"Init", "Init", {}, "/Canvas", 0, ""},
     {"Menu", "Menu", {}, "/Canvas/MenuPanel", 6, ""},
     {"MenuExitDialog", "Menu", {"click /Canvas/MenuPanel/BtnExit"}, "/Canvas/ExitPanel", 2, "/Canvas/MenuPanel"},
-    {"Garage", "Garage", {}, "/Canvas", 4, ""},
+    // The first car, free: the next arrow, back, drive, paint, nine body swatches (one under its
+    // locker), four wheel swatches, the tint slider and the plate.
+    {"Garage", "Garage", {}, "/Canvas", 19, ""},
+    // A locked car: both arrows, no drive and no paint.
+    {"GarageLockedCar", "Garage",
+     {"clock set 638000000000000000", "static PlayerInfo SetFirstLaunchDate 638000000000000000", "step 1",
+      "call /Main GarageController2 Next"},
+     "/Canvas", 18, ""},
+    {"GarageLockerOffer", "Garage", {"step 1", "click /Canvas/Tuning/Body/Swatches/Swatch5/Locker"}, "/Canvas/LockerOffer", 2,
+     "/Canvas/Tuning"},
     {"SelectLevel", "SelectLevel", {}, "/Canvas/SelectPanel", 9, ""},
     {"Preloader", "Preloader", {}, "/Canvas", 0, ""},
     // A level opens on the control dialog, over the driving controls (seven toggles and DRIVE).
@@ -125,6 +134,15 @@ protected:
     under->Visit([&](const eng::SceneObject& o) {
       if (!o.Get<eng::ui::Selectable>() && !o.Get<eng::ui::PointerEvents>()) return;
       if (auto r = Pass().RectOf(o)) out.emplace_back(const_cast<eng::SceneObject*>(&o), *r);
+    });
+    // A control under a cover of its own size (a lock over a colour swatch) is the cover to the
+    // finger: the cover is the one counted, checked and pressed.
+    std::erase_if(out, [&](const std::pair<eng::SceneObject*, Rect>& c) {
+      return std::any_of(out.begin(), out.end(), [&](const std::pair<eng::SceneObject*, Rect>& d) {
+        return d.first != c.first && d.first->IsChildOf(*c.first) && d.second.x <= c.second.x && d.second.y <= c.second.y &&
+               d.second.x + d.second.width >= c.second.x + c.second.width &&
+               d.second.y + d.second.height >= c.second.y + c.second.height;
+      });
     });
     return out;
   }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "engine/log.h"
@@ -37,11 +38,13 @@ protected:
     EXPECT_EQ(answer.value("ok", false), true) << line << " -> " << answer.dump();
     return answer.value("value", eng::Json());
   }
-  /// The one car with a tuning in the scene.
+  /// The one car with a tuning shown in the scene (the garage holds every catalogue car, one shown).
   std::string TunedCar() {
-    const eng::Json found = Run("find CarTuningController");
-    EXPECT_EQ(found.size(), 1u) << found.dump();
-    return found.empty() ? std::string() : found[0].get<std::string>();
+    std::vector<std::string> shown;
+    for (const eng::Json& path : Run("find CarTuningController"))
+      if (Run("active " + path.get<std::string>()).get<bool>()) shown.push_back(path.get<std::string>());
+    EXPECT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
+    return shown.empty() ? std::string() : shown[0];
   }
   CarTuningController& Tuning(const std::string& path) {
     return *host_->World().FindByPath(path)->Get<CarTuningController>();

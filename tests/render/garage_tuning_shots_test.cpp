@@ -10,7 +10,8 @@
 #include "engine/render.h"
 #include "engine/texture.h"
 #include "garage/CarTuningController.h"
-#include "garage/GarageLobby.h"
+#include "garage/GarageController2.h"
+#include "world/MouseOrbitImproved.h"
 
 namespace {
 
@@ -34,20 +35,23 @@ TEST_P(GarageTuningShots, TheCarShowsItsTuning) {
   ASSERT_TRUE(rt.LoadScene("Garage"));
   ASSERT_TRUE(host_->SettleSceneChange());
   host_->Step(2);
-  GarageLobby* lobby = rt.FindFirst<GarageLobby>();
-  ASSERT_NE(lobby, nullptr);
+  GarageController2* garage = rt.FindFirst<GarageController2>();
+  ASSERT_NE(garage, nullptr);
   // The turntable holds still at a three-quarter view of the front, where the plate reads.
-  lobby->turnSpeed = 0;
-  lobby->turntable->SetLocalRotation(eng::Quat::FromEuler({0, 205, 0}));
-  ASSERT_NE(lobby->ShownModel(), nullptr);
+  eng::SceneObject* turntable = rt.FindByPath("/GarageWorld/Turntable");
+  ASSERT_NE(turntable, nullptr);
+  turntable->SetLocalRotation(eng::Quat::FromEuler({0, 205, 0}));
+  ASSERT_NE(garage->currentCar.get(), nullptr);
   // The close-up a player leans in for: the front corner and its plate. The garage's own panels,
   // which the garage screen will change, stay out of the picture.
   eng::SceneObject* camera = rt.FindByPath("/GarageCamera");
   ASSERT_NE(camera, nullptr);
+  // The show camera's own circling would move it off the close-up.
+  if (auto* orbit = camera->Get<MouseOrbitImproved>()) orbit->SetEnabled(false);
   camera->SetPosition({-1.2f, 0.9f, -5.0f});
   camera->SetRotation(eng::Quat::FromEuler({7.2f, 9.7f, 0}));
   rt.FindByPath("/Canvas")->SetActive(false);
-  CarTuningController* car = lobby->ShownModel()->Get<CarTuningController>();
+  CarTuningController* car = garage->currentCar->Get<CarTuningController>();
   ASSERT_NE(car, nullptr);
   car->SetCarColor(t.color);
   car->SetWheelIndex(t.wheels);

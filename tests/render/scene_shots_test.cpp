@@ -12,6 +12,7 @@
 
 #include "golden_picture.h"
 #include "offscreen_game.h"
+#include "core/ContentSettings.h"
 #include "core/PlayerInfo.h"
 #include "engine/audio_backend.h"
 #include "engine/gl_offscreen.h"
@@ -51,6 +52,8 @@ TEST_P(SceneShots, MatchesItsPicture) {
   const Shot& shot = GetParam();
   ASSERT_NO_FATAL_FAILURE(Boot());
   PlayerInfo::SetCurrentCar(shot.carId);
+  // A locked car is never driven: a level would spawn the free car in its place.
+  ContentSettings::Instance()->FindCarById(shot.carId)->SetAvailable(true);
   eng::Runtime& rt = host_->World();
   ASSERT_TRUE(rt.LoadScene(shot.name));
   ASSERT_TRUE(host_->SettleSceneChange());
@@ -93,6 +96,8 @@ TEST_P(LevelCar, DrivesForwardOnTheThrottleKey) {
   std::string error;
   ASSERT_TRUE(host.Boot(error)) << error;
   PlayerInfo::SetCurrentCar(GetParam());
+  // A locked car is never driven: a level would spawn the free car in its place.
+  ContentSettings::Instance()->FindCarById(GetParam())->SetAvailable(true);
   eng::Runtime& rt = host.World();
   ASSERT_TRUE(rt.LoadScene("Level1"));
   ASSERT_TRUE(host.SettleSceneChange());

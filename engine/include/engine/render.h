@@ -184,6 +184,23 @@ struct RenderStats {
                                   // bins there; any call may wait for the GPU); not glFinish
 };
 
+/// What the drawing device offers, as its back-end found it when it started. The null back-end
+/// reports the null device: kind "Null", every capability absent.
+struct GraphicsDevice {
+  std::string type = "Null";   // the graphics interface's kind: "OpenGLCore", "OpenGLES3" or "Null"
+  std::string version;         // the interface's own version text ("OpenGL 3.3 (...)")
+  std::string vendor;          // the driver's vendor text
+  std::string renderer;        // the driver's device name
+  bool renderTextures = false;   // can draw into textures
+  bool multiThreaded = false;    // renders on a thread of its own (never, here)
+  int shaderLevel = 0;           // shader model, as ten times its number (33 for GLSL 3.30)
+  std::string copyTextures = "None";  // how textures copy on the device: "None", "Basic, Copy3D, RTToTexture"…
+  int renderTargetCount = 0;     // simultaneous colour targets of one draw
+  bool shadows = false;          // depth-texture shadows
+  bool instancing = false;       // instanced draws
+  int maxTextureSize = 0;        // pixels along a side
+};
+
 /// A drawing back-end. Calls come in this order each frame: BeginFrame, DrawView per camera,
 /// DrawOverlay once, EndFrame; ReadScreen only after DrawOverlay.
 class Renderer {
@@ -212,6 +229,8 @@ public:
   /// Its decal painting on the GPU, which DecalPainter uses while this back-end is installed;
   /// null when it has none (the painter then paints on the CPU).
   virtual DecalPass* Decals() { return nullptr; }
+  /// The device it draws with; the null device unless the back-end says otherwise.
+  virtual GraphicsDevice Device() const { return {}; }
 };
 
 /// Headless: runs culling and visibility like any back-end, draws nothing, measures text with
@@ -245,6 +264,8 @@ void UninstallRenderer(Runtime& runtime);
 std::unique_ptr<Renderer> SwapRendererBackend(Runtime& runtime, std::unique_ptr<Renderer> backend);
 /// Null when none is installed.
 Renderer* InstalledRenderer(Runtime& runtime);
+/// The installed back-end's device; the null device when none is installed.
+GraphicsDevice GraphicsDeviceOf(Runtime& runtime);
 /// The counts of the last frame rendered, front end and back-end together.
 RenderStats LastFrameStats(Runtime& runtime);
 

@@ -222,6 +222,7 @@ public:
   RenderStats Stats() const override { return lastStats_; }
   void PaintSurfaceText(SurfaceText& text) override { SurfaceTextPainter::Paint(text, *regular_, *bold_); }
   DecalPass* Decals() override { return decals_.get(); }
+  GraphicsDevice Device() const override { return device_; }
 
 private:
   // What the decal pass borrows (GlDecalPass::Host).
@@ -230,6 +231,9 @@ private:
   bool ReadLayer(const RenderTexture& layer, std::vector<uint8_t>& pixels, int& width, int& height) override;
   void ForgetState() override;
 
+  /// What the context reports of itself, read once at Init.
+  void ReadDevice();
+  GraphicsDevice device_;
   bool BuildProgram(Program p, std::string& error);
   GLuint Compile(GLenum stage, const std::string& source, const char* program, std::string& error);
   GpuMesh* PrepareMesh(const Mesh* mesh);
@@ -456,6 +460,32 @@ bool GlRenderer::BuildProgram(Program which, std::string& error) {
   return true;
 }
 
+void GlRenderer::ReadDevice() {
+  auto text = [&](GLenum name) {
+    const GLubyte* s = gl_.GetString(name);
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+  };
+  auto integer = [&](GLenum name) {
+    GLint v = 0;
+    gl_.GetIntegerv(name, &v);
+    return static_cast<int>(v);
+  };
+  GraphicsDevice& d = device_;
+  d.type = config_.es ? "OpenGLES3" : "OpenGLCore";
+  d.version = (config_.es ? "OpenGL ES " : "OpenGL ") + text(GL_VERSION);
+  d.vendor = text(GL_VENDOR);
+  d.renderer = text(GL_RENDERER);
+  // Everything this back-end needs of a 3.3 core (or ES 3.0) context, which Init has checked.
+  d.renderTextures = true;
+  d.multiThreaded = false;
+  d.shaderLevel = config_.es ? 30 : 33;
+  d.copyTextures = "Basic, Copy3D, DifferentTypes, TextureToRT, RTToTexture";
+  d.renderTargetCount = integer(GL_MAX_DRAW_BUFFERS);
+  d.shadows = true;
+  d.instancing = true;
+  d.maxTextureSize = integer(GL_MAX_TEXTURE_SIZE);
+}
+
 bool GlRenderer::Init(std::string& error) {
   std::string missing;
   if (!gl_.Load(config_.loadProc, missing)) {
@@ -470,6 +500,7 @@ bool GlRenderer::Init(std::string& error) {
     error = "OpenGL " + std::to_string(major) + "." + std::to_string(minor) + " is older than " + (config_.es ? "ES 3.0" : "3.3");
     return false;
   }
+  ReadDevice();
   regular_ = Font::Open(config_.fontPath);
   bold_ = Font::Open(config_.boldFontPath);
   if (!regular_ || !bold_) {

@@ -164,6 +164,11 @@ Renderer* InstalledRenderer(Runtime& runtime) {
   return host.system ? &host.system->Backend() : nullptr;
 }
 
+GraphicsDevice GraphicsDeviceOf(Runtime& runtime) {
+  const Renderer* backend = InstalledRenderer(runtime);
+  return backend ? backend->Device() : GraphicsDevice{};
+}
+
 RenderStats LastFrameStats(Runtime& runtime) {
   RenderHost& host = runtime.Single<RenderHost>();
   return host.system ? host.system->Last() : RenderStats{};
