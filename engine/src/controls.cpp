@@ -196,7 +196,8 @@ float Controls::BindingValue(const Input& in, const Binding& b) const {
     }
     case Binding::Kind::Tilt: {
       const float x = std::clamp(in.Acceleration().x, -1.0f, 1.0f);
-      float degrees = std::asin(x) * kRadToDeg;
+      // Measured from the lean the player calibrated as straight.
+      float degrees = std::asin(x) * kRadToDeg - tuning_.tiltZeroDegrees;
       degrees = std::fabs(degrees) < b.deadZone ? 0 : degrees - std::copysign(b.deadZone, degrees);
       if (degrees == 0) return 0;
       return std::clamp(degrees / (b.fullScale - b.deadZone), -1.0f, 1.0f);

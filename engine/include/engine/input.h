@@ -109,6 +109,12 @@ public:
   bool TouchScreenSeen() const { return touchScreenSeen_; }
   void AddTypedText(const std::string& utf8) { typed_ += utf8; }
   void SetScreenSize(Vec2 size) { screen_ = size; }
+  /// Whether the game's window has the keyboard (always true without a window); the platform
+  /// sets it as focus comes and goes, and the game pauses a level or mutes on a loss.
+  bool Focused() const { return focused_; }
+  void SetFocused(bool focused) { focused_ = focused; }
+  /// Whether the mouse moved since the last frame (the pointer shows again when it does).
+  bool MouseMoved() const { return mousePosition_.x != prevMousePosition_.x || mousePosition_.y != prevMousePosition_.y; }
   /// Whether the mouse stands in as finger 0 (on by default; a device with touch turns it off).
   void SetMouseAsTouch(bool on);
   /// Rumble request for gamepads: strength 0..1 for `seconds`; the platform layer plays it.
@@ -144,6 +150,7 @@ private:
   Vec3 acceleration_{0, -1, 0};
   bool hasAccelerometer_ = false;
   bool touchScreenSeen_ = false;
+  bool focused_ = true;
   std::string typed_;
   Vec2 screen_{1280, 720};
   std::vector<RumbleRequest> rumbles_;
