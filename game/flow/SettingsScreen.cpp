@@ -23,7 +23,7 @@ const eng::Color kWhite = eng::Color::White();
 const eng::Color kDim{0.75f, 0.77f, 0.82f, 1};
 
 constexpr float kBoxWidth = 1040, kBoxHeight = 640;
-constexpr float kRowsTop = -168, kRowStep = 56;
+constexpr float kRowsTop = -182, kRowStep = 52;
 const char* const kTabNames[] = {"Controls", "Display", "Graphics", "Audio"};
 
 eng::ui::RectBox& Place(eng::SceneObject& o, eng::Vec2 anchor, eng::Vec2 size, eng::Vec2 at, eng::Vec2 pivot = {0.5f, 0.5f}) {
@@ -158,7 +158,7 @@ void SettingsScreen::Build() {
   rows.Add<eng::ui::RectBox>().Stretch();
   rows.Add<eng::ui::CanvasGroup>();
   rows_ = &rows;
-  status_text_ = &Label(box, "Status", "", 20, kDim, 4, {0.5f, 0}, {kBoxWidth - 80, 30}, {0, 112});
+  status_text_ = &Label(box, "Status", "", 20, kDim, 4, {0.5f, 0}, {kBoxWidth - 80, 30}, {0, 106});
   eng::SceneObject& back = MakeButton(box, "BtnBack", "Back", {0.5f, 0}, {240, 60}, {0, 52}, true);
   subscriptions_ += back.Get<eng::ui::Button>()->onClick.Connect([this](const eng::Json&) { Close(); });
   if (auto* dialog = self.Get<StackedDialog>(); dialog && !dialog->backButton) dialog->backButton = back.Get<eng::ui::Button>();
@@ -201,8 +201,8 @@ void SettingsScreen::Rebuild() {
   float y = kRowsTop;
   if (tab == static_cast<int32_t>(SettingsTab::Controls) && page > 0) {
     const std::vector<Slot>& slots = Slots();
-    Label(*rows, "HeadKeys", "Keyboard", 20, kDim, 4, {0.5f, 1}, {240, 28}, {60, y + 34});
-    Label(*rows, "HeadPad", "Gamepad", 20, kDim, 4, {0.5f, 1}, {240, 28}, {320, y + 34});
+    Label(*rows, "HeadKeys", "Keyboard", 20, kDim, 4, {0.5f, 1}, {240, 26}, {60, y + 32});
+    Label(*rows, "HeadPad", "Gamepad", 20, kDim, 4, {0.5f, 1}, {240, 26}, {320, y + 32});
     const size_t first = static_cast<size_t>(page - 1) * kBindingRowsPerPage;
     for (size_t i = first; i < std::min(slots.size(), first + kBindingRowsPerPage); ++i, y -= kRowStep)
       AddBindingRow(slots[i], static_cast<int32_t>(i), y);
@@ -233,7 +233,7 @@ void SettingsScreen::AddValueRow(const SettingSpec& s, float y) {
   const std::string name = "Row" + s.key;
   eng::SceneObject& row = World().CreateObject(name, &rows);
   row.SetLayer(rows.Layer());
-  Place(row, {0.5f, 1}, {kBoxWidth - 80, 52}, {0, y});
+  Place(row, {0.5f, 1}, {kBoxWidth - 80, 46}, {0, y});
   Label(row, "Name", s.label, 24, kWhite, 3, {0, 0.5f}, {420, 44}, {0, 0}, {0, 0.5f});
   ValueRow vr;
   vr.key = s.key;
@@ -311,7 +311,7 @@ void SettingsScreen::AddBindingRow(const Slot& slot, int32_t index, float y) {
   eng::SceneObject& rows = *rows_.get();
   eng::SceneObject& row = World().CreateObject("Bind" + std::to_string(index), &rows);
   row.SetLayer(rows.Layer());
-  Place(row, {0.5f, 1}, {kBoxWidth - 80, 52}, {0, y});
+  Place(row, {0.5f, 1}, {kBoxWidth - 80, 46}, {0, y});
   Label(row, "Name", slot.label, 24, kWhite, 3, {0, 0.5f}, {330, 44}, {0, 0}, {0, 0.5f});
   const eng::Controls& controls = World().Single<eng::Controls>();
   const std::pair<eng::Device, float> devices[] = {{eng::Device::Keyboard, 60}, {eng::Device::Gamepad, 320}};
