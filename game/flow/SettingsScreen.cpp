@@ -26,12 +26,17 @@ constexpr float kBoxWidth = 1040, kBoxHeight = 640;
 constexpr float kRowsTop = -182, kRowStep = 52;
 const char* const kTabNames[] = {"Controls", "Display", "Graphics", "Audio"};
 
+// The scale the screen is being built at: below 1 when its box would not fit the canvas (a large
+// interface size on a small screen). Set by SettingsScreen before it builds; one screen builds at
+// a time, on the main thread.
+float gFit = 1;
+
 eng::ui::RectBox& Place(eng::SceneObject& o, eng::Vec2 anchor, eng::Vec2 size, eng::Vec2 at, eng::Vec2 pivot = {0.5f, 0.5f}) {
   auto& box = o.Add<eng::ui::RectBox>();
   box.anchorMin = box.anchorMax = anchor;
   box.pivot = pivot;
-  box.sizeDelta = size;
-  box.anchoredPosition = at;
+  box.sizeDelta = size * gFit;
+  box.anchoredPosition = at * gFit;
   return box;
 }
 
@@ -42,7 +47,7 @@ eng::ui::Text& Label(eng::SceneObject& parent, const std::string& name, const st
   Place(o, anchor, boxSize, at, pivot);
   auto& t = o.Add<eng::ui::Text>();
   t.text = text;
-  t.fontSize = size;
+  t.fontSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * gFit)));
   t.color = color;
   t.alignment = alignment;
   t.wrap = false;
@@ -129,20 +134,21 @@ eng::SceneObject& SettingsScreen::MakeButton(eng::SceneObject& parent, const std
   Place(o, anchor, size, at);
   auto& image = o.Add<eng::ui::Image>();
   image.color = accent ? kAccent : kQuiet;
-  image.cornerRadius = 12;
+  image.cornerRadius = 12 * gFit;
   o.Add<eng::ui::Button>();
   Label(o, "Label", caption, 22, accent ? kInk : kWhite, 4, {0.5f, 0.5f}, size, {0, 0});
   return o;
 }
 
 void SettingsScreen::Build() {
+  gFit = fit_;
   eng::SceneObject& self = Owner();
   eng::SceneObject& box = World().CreateObject("Box", &self);
   box.SetLayer(self.Layer());
   Place(box, {0.5f, 0.5f}, {kBoxWidth, kBoxHeight}, {0, 0});
   auto& panel = box.Add<eng::ui::Image>();
   panel.color = kPanel;
-  panel.cornerRadius = 22;
+  panel.cornerRadius = 22 * gFit;
   box_ = &box;
   Label(box, "Title", "Settings", 34, kAccent, 4, {0.5f, 1}, {400, 50}, {0, -40});
   tabButtons_.clear();
@@ -161,7 +167,9 @@ void SettingsScreen::Build() {
   status_text_ = &Label(box, "Status", "", 20, kDim, 4, {0.5f, 0}, {kBoxWidth - 80, 30}, {0, 106});
   eng::SceneObject& back = MakeButton(box, "BtnBack", "Back", {0.5f, 0}, {240, 60}, {0, 52}, true);
   subscriptions_ += back.Get<eng::ui::Button>()->onClick.Connect([this](const eng::Json&) { Close(); });
-  if (auto* dialog = self.Get<StackedDialog>(); dialog && !dialog->backButton) dialog->backButton = back.Get<eng::ui::Button>();
+  // The dialog's back key presses this screen's own Back, unless the scene named another.
+  if (auto* dialog = self.Get<StackedDialog>(); dialog && (!dialog->backButton || dialog->backButton->Owner().IsChildOf(self)))
+    dialog->backButton = back.Get<eng::ui::Button>();
 }
 
 void SettingsScreen::ShowTab(int32_t tabNumber) {
@@ -198,6 +206,7 @@ void SettingsScreen::Rebuild() {
       if (eng::SceneObject* l = img->Owner().FindChild("Label"))
         if (auto* t = l->Get<eng::ui::Text>()) t->color = chosen ? kInk : kWhite;
     }
+  gFit = fit_;
   float y = kRowsTop;
   if (tab == static_cast<int32_t>(SettingsTab::Controls) && page > 0) {
     const std::vector<Slot>& slots = Slots();
@@ -246,13 +255,13 @@ void SettingsScreen::AddValueRow(const SettingSpec& s, float y) {
     t.SetLayer(row.Layer());
     Place(t, {1, 0.5f}, {88, 44}, {-200, 0});
     t.Add<eng::ui::Image>().color = kTrack;
-    t.Get<eng::ui::Image>()->cornerRadius = 22;
+    t.Get<eng::ui::Image>()->cornerRadius = 22 * gFit;
     eng::SceneObject& check = World().CreateObject("Check", &t);
     check.SetLayer(t.Layer());
     Place(check, {0.5f, 0.5f}, {76, 32}, {0, 0});
     auto& mark = check.Add<eng::ui::Image>();
     mark.color = kAccent;
-    mark.cornerRadius = 16;
+    mark.cornerRadius = 16 * gFit;
     mark.raycastTarget = false;
     auto& toggle = t.Add<eng::ui::Toggle>();
     toggle.graphic = &mark;
@@ -269,21 +278,21 @@ void SettingsScreen::AddValueRow(const SettingSpec& s, float y) {
     Place(sl, {1, 0.5f}, {380, 20}, {-150, 0}, {1, 0.5f});
     auto& track = sl.Add<eng::ui::Image>();
     track.color = kTrack;
-    track.cornerRadius = 10;
+    track.cornerRadius = 10 * gFit;
     eng::SceneObject& fill = World().CreateObject("Fill", &sl);
     fill.SetLayer(sl.Layer());
     auto& fillBox = fill.Add<eng::ui::RectBox>();
     auto& fillImage = fill.Add<eng::ui::Image>();
     fillImage.color = kAccent;
-    fillImage.cornerRadius = 10;
+    fillImage.cornerRadius = 10 * gFit;
     fillImage.raycastTarget = false;
     eng::SceneObject& handle = World().CreateObject("Handle", &sl);
     handle.SetLayer(sl.Layer());
     auto& handleBox = handle.Add<eng::ui::RectBox>();
-    handleBox.sizeDelta = {28, 40};
+    handleBox.sizeDelta = eng::Vec2{28, 40} * gFit;
     auto& handleImage = handle.Add<eng::ui::Image>();
     handleImage.color = kWhite;
-    handleImage.cornerRadius = 8;
+    handleImage.cornerRadius = 8 * gFit;
     handleImage.raycastTarget = false;
     fillBox.sizeDelta = {0, 0};
     auto& slider = sl.Add<eng::ui::Slider>();
@@ -319,7 +328,7 @@ void SettingsScreen::AddBindingRow(const Slot& slot, int32_t index, float y) {
     const bool keys = device == eng::Device::Keyboard;
     eng::SceneObject& b = MakeButton(row, keys ? "Key" : "Pad", BindingText(controls, slot, device), {0.5f, 0.5f},
                                      {240, 46}, {x, 0}, false);
-    if (auto* t = b.FindChild("Label")->Get<eng::ui::Text>()) t->fontSize = 20;
+    if (auto* t = b.FindChild("Label")->Get<eng::ui::Text>()) t->fontSize = std::max(1, static_cast<int>(std::lround(20 * gFit)));
     const int32_t d = keys ? 0 : 1;
     rowSubscriptions_ += b.Get<eng::ui::Button>()->onClick.Connect([this, index, d](const eng::Json&) { BeginBinding(index, d); });
   }
@@ -365,7 +374,25 @@ void SettingsScreen::EndBinding(const std::string& status) {
   SetStatus(status);
 }
 
+void SettingsScreen::Refit() {
+  // From the last layout: canvas units per pixel from the box, the room from the panel, which
+  // covers the canvas.
+  const eng::ui::RectBox* panel = Owner().Get<eng::ui::RectBox>();
+  const eng::ui::RectBox* box = box_ ? box_->Get<eng::ui::RectBox>() : nullptr;
+  if (!panel || !box || box->ScreenRect().height <= 0 || panel->ScreenRect().height <= 0) return;
+  const float unit = box->ScreenRect().height / (kBoxHeight * fit_);  // pixels per canvas unit
+  const float room = std::min(panel->ScreenRect().width / (kBoxWidth * unit), panel->ScreenRect().height / (kBoxHeight * unit));
+  const float fit = std::min(1.0f, room * 0.98f);
+  if (!(fit > 0) || std::fabs(fit - fit_) < 0.01f) return;
+  fit_ = fit;
+  subscriptions_.Clear();
+  World().Destroy(box_.get());
+  Build();
+  Rebuild();
+}
+
 void SettingsScreen::OnFrame() {
+  Refit();
   if (closableInFrames_ > 0 && --closableInFrames_ == 0) Closable(true);
   if (!waiting_) return;
   const eng::Input& in = World().Single<eng::Input>();

@@ -43,6 +43,8 @@ public:
   /// The status line's text (a conflict, a wait, a note).
   const std::string& Status() const { return status_; }
   bool WaitingForBinding() const { return waiting_.has_value(); }
+  /// The box's scale: 1, or less when a large interface size would push it off the screen.
+  float Fit() const { return fit_; }
 
   /// The remappable slots in screen order: every action, steering twice (left and right).
   struct Slot {
@@ -69,6 +71,8 @@ private:
   eng::SceneObject& MakeButton(eng::SceneObject& parent, const std::string& name, const std::string& caption,
                                eng::Vec2 anchor, eng::Vec2 size, eng::Vec2 at, bool accent);
   void Closable(bool closable);
+  /// Builds the box again smaller when it would not fit the canvas as laid out now.
+  void Refit();
 
   eng::Ref<eng::SceneObject> box_, rows_;
   eng::Ref<eng::ui::Text> status_text_, page_text_;
@@ -88,6 +92,7 @@ private:
   };
   std::optional<Waiting> waiting_;
   int closableInFrames_ = 0;  // frames until the back key may close the screen again
+  float fit_ = 1;             // the box's scale, below 1 when a large interface would not fit
   bool refreshing_ = false;   // the screen itself moves the widgets: not a change by the player
   std::string status_;
 };
