@@ -168,9 +168,9 @@ std::optional<Binding> Controls::Captured(const Input& in, Device device) {
   }
   if (device != Device::Gamepad) return std::nullopt;
   for (uint16_t b = 0; b < static_cast<uint16_t>(PadButton::Count); ++b)
-    if (in.GetPadButtonDown(static_cast<PadButton>(b))) return Binding::OnPadButton(static_cast<PadButton>(b));
+    if (in.GetPadButtonDown(static_cast<PadButton>(b), in.PlayerPad())) return Binding::OnPadButton(static_cast<PadButton>(b));
   for (uint16_t a = 0; a < static_cast<uint16_t>(PadAxis::Count); ++a) {
-    const float v = in.GetPadAxis(static_cast<PadAxis>(a));
+    const float v = in.GetPadAxis(static_cast<PadAxis>(a), in.PlayerPad());
     if (std::fabs(v) > 0.5f) return Binding::OnPadAxis(static_cast<PadAxis>(a), 0, v < 0 ? -1.0f : 1.0f);
   }
   return std::nullopt;

@@ -195,5 +195,32 @@ TEST(Captured, TakesTheFirstPressButNeverEscape) {
   EXPECT_LT(axis->scale, 0) << "pushed the negative way";
 }
 
+TEST(PlayerPad, APadPluggedInAnySlotDrivesAtOnce) {
+  // (slots connected, the slot whose stick is pushed, what steering reads)
+  const struct {
+    std::vector<int> connected;
+    int pushed;
+    float steer;
+  } cases[] = {{{0}, 0, 1}, {{2}, 2, 1}, {{1, 3}, 1, 1}, {{1, 3}, 3, 0}, {{}, 0, 0}};
+  for (const auto& c : cases) {
+    eng::Input in;
+    Controls controls;
+    for (int p : c.connected) in.SetPadConnected(p, true);
+    in.SetPadAxis(c.pushed, PadAxis::LeftX, 1);
+    in.SetPadButton(c.pushed, PadButton::South, true);
+    EXPECT_FLOAT_EQ(controls.Value(in, Action::Steer), c.steer) << "pushed on slot " << c.pushed;
+    EXPECT_EQ(controls.Pressed(in, Action::Handbrake), c.steer != 0) << "pressed on slot " << c.pushed;
+  }
+  // The first pad pulled out: the one left takes over.
+  eng::Input in;
+  Controls controls;
+  in.SetPadConnected(0, true);
+  in.SetPadConnected(1, true);
+  in.SetPadAxis(1, PadAxis::RightTrigger, 1);
+  EXPECT_FLOAT_EQ(controls.Value(in, Action::Throttle), 0);
+  in.SetPadConnected(0, false);
+  EXPECT_FLOAT_EQ(controls.Value(in, Action::Throttle), 1);
+}
+
 }  // namespace
 }  // namespace enginetest

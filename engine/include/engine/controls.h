@@ -50,7 +50,7 @@ enum class Action : uint8_t {
 /// The devices a binding belongs to; a read names the devices it listens to as a mask.
 enum class Device : uint8_t {
   Keyboard,
-  Gamepad,       // the first gamepad slot
+  Gamepad,       // the first connected gamepad (Input::PlayerPad)
   ScreenButtons, // on-screen pedals and handbrake
   ScreenArrows,  // on-screen left and right steering buttons
   ScreenWheel,   // the on-screen steering wheel

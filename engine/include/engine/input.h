@@ -68,6 +68,13 @@ public:
   /// A stick value with the dead zone applied.
   static float ApplyDeadZone(float value);
   bool PadConnected(int pad = 0) const { return pad >= 0 && pad < kPads && pads_[pad].connected; }
+  /// The slot of the gamepad the player drives with: the first connected one (0 with none), so a
+  /// pad plugged in while another's slot is empty, or left when the first is pulled, drives at once.
+  int PlayerPad() const {
+    for (int p = 0; p < kPads; ++p)
+      if (pads_[p].connected) return p;
+    return 0;
+  }
   bool GetPadButton(PadButton b, int pad = 0) const;
   bool GetPadButtonDown(PadButton b, int pad = 0) const;  // pressed this frame
   float GetPadAxis(PadAxis a, int pad = 0) const;  // sticks -1..1, triggers 0..1

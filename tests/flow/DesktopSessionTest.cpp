@@ -1,0 +1,88 @@
+// The game on a desktop: a level pauses and the sound mutes when the window loses focus, the
+// pointer hides while keys or a pad drive and comes back with the mouse, the pause menu opens the
+// settings screen and the back key comes back to it.
+#include <gtest/gtest.h>
+
+#include "engine/audio.h"
+#include "engine/display_options.h"
+#include "engine/input.h"
+#include "flow/DesktopSession.h"
+#include "flow/DialogStack.h"
+#include "flow/GameController3.h"
+#include "settings/PlayerSettings.h"
+#include "support/level_play.h"
+
+namespace {
+
+class DesktopSessionTest : public testsupport::LevelPlayFixture {};
+
+TEST_F(DesktopSessionTest, LosingFocusPausesTheLevelAndMutesUntilItComesBack) {
+  ASSERT_NO_FATAL_FAILURE(EnterLevel("Level1"));
+  eng::Input& in = host.World().Single<eng::Input>();
+  const eng::audio::AudioState& audio = host.World().Single<eng::audio::AudioState>();
+  ASSERT_FALSE(session->isPause);
+  in.SetFocused(false);
+  Run("step 2");
+  EXPECT_TRUE(session->isPause);
+  EXPECT_TRUE(audio.muted);
+  in.SetFocused(true);
+  Run("step 2");
+  EXPECT_TRUE(session->isPause) << "the player resumes, not the window";
+  EXPECT_FALSE(audio.muted);
+
+  // With the background mute off, only the pause remains.
+  Run("click /Canvas/PauseMenu/Box/BtnContinue");
+  ASSERT_TRUE(PlayerSettings::Set("MuteInBackground", 0));
+  in.SetFocused(false);
+  Run("step 2");
+  EXPECT_TRUE(session->isPause);
+  EXPECT_FALSE(audio.muted);
+}
+
+TEST_F(DesktopSessionTest, ThePointerHidesWhileKeysDriveAndShowsWhenTheMouseMoves) {
+  ASSERT_NO_FATAL_FAILURE(EnterLevel("Level1"));
+  eng::Input& in = host.World().Single<eng::Input>();
+  const eng::DisplayOptions& display = host.World().Single<eng::DisplayOptions>();
+  EXPECT_TRUE(display.pointerVisible);
+  in.SetKey(eng::Key::W, true);
+  Run("step 2");
+  EXPECT_FALSE(display.pointerVisible);
+  in.SetKey(eng::Key::W, false);
+  Run("step 2");
+  EXPECT_FALSE(display.pointerVisible) << "letting go of the key does not bring it back";
+  in.SetMousePosition({300, 200});
+  Run("step 1");
+  EXPECT_TRUE(display.pointerVisible);
+  // Paused, it always shows: the pause menu wants the mouse.
+  in.SetKey(eng::Key::W, true);
+  Run("step 2");
+  Run("call /Main GameController3 SetPause");
+  Run("step 1");
+  EXPECT_TRUE(display.pointerVisible);
+}
+
+TEST_F(DesktopSessionTest, ThePauseMenuOpensTheSettingsAndTheBackKeyReturnsToIt) {
+  ASSERT_NO_FATAL_FAILURE(EnterLevel("Level1"));
+  Run("call /Main GameController3 SetPause");
+  Run("step 1");
+  Run("click /Canvas/PauseMenu/Box/BtnSettings");
+  Run("step 2");
+  EXPECT_TRUE(Shown("/Canvas/SettingsPanel/Box"));
+  EXPECT_TRUE(Find("/Canvas/PauseMenu")->Get<StackedDialog>()->Covered()) << "the pause menu waits beneath";
+  // A value changed here applies at once, in the level.
+  Run("call /Canvas/SettingsPanel SettingsScreen ShowTab 2");
+  Run("step 1");
+  ASSERT_TRUE(PlayerSettings::Set("GraphicsPreset", 0));
+  EXPECT_EQ(host.World().Single<eng::DisplayOptions>().maxLocalLights, 8);
+  eng::Input& in = host.World().Single<eng::Input>();
+  in.SetKey(eng::Key::Escape, true);
+  Run("step 1");
+  in.SetKey(eng::Key::Escape, false);
+  Run("step 1");
+  EXPECT_FALSE(Shown("/Canvas/SettingsPanel"));
+  EXPECT_TRUE(Shown("/Canvas/PauseMenu"));
+  EXPECT_FALSE(Find("/Canvas/PauseMenu")->Get<StackedDialog>()->Covered());
+  EXPECT_TRUE(session->isPause);
+}
+
+}  // namespace
