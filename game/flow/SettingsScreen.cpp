@@ -253,15 +253,15 @@ void SettingsScreen::AddValueRow(const SettingSpec& s, float y) {
   } else if (s.kind == SettingKind::Toggle) {
     eng::SceneObject& t = World().CreateObject("Toggle", &row);
     t.SetLayer(row.Layer());
-    Place(t, {1, 0.5f}, {88, 44}, {-200, 0});
+    Place(t, {1, 0.5f}, {96, 48}, {-200, 0});
     t.Add<eng::ui::Image>().color = kTrack;
-    t.Get<eng::ui::Image>()->cornerRadius = 22 * gFit;
+    t.Get<eng::ui::Image>()->cornerRadius = 24 * gFit;
     eng::SceneObject& check = World().CreateObject("Check", &t);
     check.SetLayer(t.Layer());
-    Place(check, {0.5f, 0.5f}, {76, 32}, {0, 0});
+    Place(check, {0.5f, 0.5f}, {84, 36}, {0, 0});
     auto& mark = check.Add<eng::ui::Image>();
     mark.color = kAccent;
-    mark.cornerRadius = 16 * gFit;
+    mark.cornerRadius = 18 * gFit;
     mark.raycastTarget = false;
     auto& toggle = t.Add<eng::ui::Toggle>();
     toggle.graphic = &mark;
@@ -275,11 +275,20 @@ void SettingsScreen::AddValueRow(const SettingSpec& s, float y) {
   } else {
     eng::SceneObject& sl = World().CreateObject("Slider", &row);
     sl.SetLayer(row.Layer());
-    Place(sl, {1, 0.5f}, {380, 20}, {-150, 0}, {1, 0.5f});
-    auto& track = sl.Add<eng::ui::Image>();
+    // A finger-sized target (48 units high) around a thin track the fill runs along.
+    Place(sl, {1, 0.5f}, {380, 48}, {-150, 0}, {1, 0.5f});
+    sl.Add<eng::ui::Image>().color = eng::Color{0, 0, 0, 0};
+    eng::SceneObject& trackObject = World().CreateObject("Track", &sl);
+    trackObject.SetLayer(sl.Layer());
+    auto& trackBox = trackObject.Add<eng::ui::RectBox>();
+    trackBox.anchorMin = {0, 0.5f};
+    trackBox.anchorMax = {1, 0.5f};
+    trackBox.sizeDelta = eng::Vec2{0, 20} * gFit;
+    auto& track = trackObject.Add<eng::ui::Image>();
     track.color = kTrack;
     track.cornerRadius = 10 * gFit;
-    eng::SceneObject& fill = World().CreateObject("Fill", &sl);
+    track.raycastTarget = false;
+    eng::SceneObject& fill = World().CreateObject("Fill", &trackObject);
     fill.SetLayer(sl.Layer());
     auto& fillBox = fill.Add<eng::ui::RectBox>();
     auto& fillImage = fill.Add<eng::ui::Image>();
@@ -289,7 +298,7 @@ void SettingsScreen::AddValueRow(const SettingSpec& s, float y) {
     eng::SceneObject& handle = World().CreateObject("Handle", &sl);
     handle.SetLayer(sl.Layer());
     auto& handleBox = handle.Add<eng::ui::RectBox>();
-    handleBox.sizeDelta = eng::Vec2{28, 40} * gFit;
+    handleBox.sizeDelta = eng::Vec2{28, -8} * gFit;  // the handle spans the slider's height, less a margin
     auto& handleImage = handle.Add<eng::ui::Image>();
     handleImage.color = kWhite;
     handleImage.cornerRadius = 8 * gFit;
@@ -327,7 +336,7 @@ void SettingsScreen::AddBindingRow(const Slot& slot, int32_t index, float y) {
   for (const auto& [device, x] : devices) {
     const bool keys = device == eng::Device::Keyboard;
     eng::SceneObject& b = MakeButton(row, keys ? "Key" : "Pad", BindingText(controls, slot, device), {0.5f, 0.5f},
-                                     {240, 46}, {x, 0}, false);
+                                     {240, 48}, {x, 0}, false);
     if (auto* t = b.FindChild("Label")->Get<eng::ui::Text>()) t->fontSize = std::max(1, static_cast<int>(std::lround(20 * gFit)));
     const int32_t d = keys ? 0 : 1;
     rowSubscriptions_ += b.Get<eng::ui::Button>()->onClick.Connect([this, index, d](const eng::Json&) { BeginBinding(index, d); });

@@ -41,7 +41,8 @@ constexpr float kSlack = 0.5f;  // rounding of scaled layouts
 
 const View kViews[] = {
     {"Init", "Init", {}, "/Canvas", 0, ""},
-    {"Menu", "Menu", {}, "/Canvas/MenuPanel", 6, ""},
+    {"Menu", "Menu", {}, "/Canvas/MenuPanel", 7, ""},
+    {"MenuSettings", "Menu", {"click /Canvas/MenuPanel/BtnSettings", "step 2"}, "/Canvas/SettingsPanel", 14, "/Canvas/MenuPanel"},
     {"MenuExitDialog", "Menu", {"click /Canvas/MenuPanel/BtnExit"}, "/Canvas/ExitPanel", 2, "/Canvas/MenuPanel"},
     {"Garage", "Garage", {}, "/Canvas", 4, ""},
     {"SelectLevel", "SelectLevel", {}, "/Canvas/SelectPanel", 9, ""},

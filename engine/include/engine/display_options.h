@@ -17,6 +17,7 @@ struct DisplayOptions {
   /// The 3-D view's resolution as a fraction of the window's (0.5..1); the interface stays sharp.
   float renderScale = 1;
   /// Multiplies the interface's size on every canvas that scales with the screen (0.75..1.5).
+  /// Above 1 a layout made to fill the screen grows past it: the player's choice, seen at once.
   float uiScale = 1;
   /// False while the player drives by keys or a gamepad and has not moved the mouse.
   bool pointerVisible = true;
