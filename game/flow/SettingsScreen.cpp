@@ -119,6 +119,10 @@ void SettingsScreen::OnSetUp() { Build(); }
 void SettingsScreen::OnEnable() {
   SetStatus("");
   Rebuild();
+  // Keys and the pad start on the first tab each time the screen opens.
+  if (!tabButtons_.empty())
+    if (eng::ui::Image* first = tabButtons_.front().get())
+      eng::ui::PassOf(World()).Select(first->Owner().Get<eng::ui::Button>());
 }
 
 void SettingsScreen::OnDisable() {

@@ -6,6 +6,7 @@
 #include "engine/audio.h"
 #include "engine/display_options.h"
 #include "engine/input.h"
+#include "engine/ui.h"
 #include "flow/DesktopSession.h"
 #include "flow/DialogStack.h"
 #include "flow/GameController3.h"
@@ -83,6 +84,35 @@ TEST_F(DesktopSessionTest, ThePauseMenuOpensTheSettingsAndTheBackKeyReturnsToIt)
   EXPECT_TRUE(Shown("/Canvas/PauseMenu"));
   EXPECT_FALSE(Find("/Canvas/PauseMenu")->Get<StackedDialog>()->Covered());
   EXPECT_TRUE(session->isPause);
+}
+
+TEST_F(DesktopSessionTest, KeysAndThePadMoveThroughTheSettingsAndChangeAValue) {
+  Run("scene load Menu");
+  Run("click /Canvas/MenuPanel/BtnSettings");
+  Run("step 2");
+  eng::ui::UiPass& pass = eng::ui::PassOf(host.World());
+  ASSERT_NE(pass.Selected(), nullptr);
+  EXPECT_EQ(pass.Selected()->Owner().Name(), "TabControls") << "the pad starts on the first tab";
+  // Right along the tabs, confirm one, down into its rows, right moves the slider there.
+  Run("input menu_right 1");
+  Run("step 2");
+  Run("input menu_right 1");
+  Run("step 2");
+  EXPECT_EQ(pass.Selected()->Owner().Name(), "TabGraphics");
+  Run("input menu_confirm 1");
+  Run("step 2");
+  EXPECT_EQ(Run("get /Canvas/SettingsPanel SettingsScreen tab"), 2);
+  for (int i = 0; i < 3 && !dynamic_cast<eng::ui::Slider*>(pass.Selected()); ++i) {
+    Run("input menu_down 1");
+    Run("step 2");
+  }
+  auto* slider = dynamic_cast<eng::ui::Slider*>(pass.Selected());
+  ASSERT_NE(slider, nullptr) << pass.Selected()->Owner().Path();
+  const std::string key = slider->Owner().Parent()->Name().substr(3);  // "Row<key>"
+  const float before = PlayerSettings::Get(key);
+  Run("input menu_left 1");
+  Run("step 2");
+  EXPECT_NE(PlayerSettings::Get(key), before) << key;
 }
 
 }  // namespace

@@ -62,8 +62,11 @@ const View kViews[] = {
     // The manual gearbox adds the drive and reverse halves.
     {"Level1ManualGearbox", "Level1",
      {"step 1", "click /Canvas/SelectControls/Box/Manual", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 16, ""},
-    {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 5,
+    {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 6,
      "/Canvas/Controls"},
+    {"Level1PausedSettings", "Level1",
+     {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause", "click /Canvas/PauseMenu/Box/BtnSettings", "step 2"},
+     "/Canvas/SettingsPanel", 14, "/Canvas/PauseMenu"},
     // A message across the top, closed by a tap on it.
     {"Level1Popup", "Level1",
      {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "call /Main GuiController3 ShowPopup \"Siren on the roof: press SIREN\""},
