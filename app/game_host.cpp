@@ -130,6 +130,7 @@ bool GameHost::Boot(std::string& error, const PlatformSetUp& platform) {
     eng::InstallRenderer(*runtime_, eng::CreateNullRenderer());
     eng::audio::InstallNull(*runtime_);
   }
+  runtime_->Single<ProfileStatus>().readOnly = profileReadOnly_;
   // The player's settings before the first scene: bindings, feel, window, picture and sound.
   PlayerSettings::ApplyAll(*runtime_);
   runtime_->SetSceneList(std::vector<std::string>(std::begin(Zev::kSceneNames), std::end(Zev::kSceneNames)));

@@ -10,6 +10,7 @@
 #include "engine/runtime.h"
 #include "engine/services.h"
 #include "flow/DialogStack.h"
+#include "settings/ProfileFormat.h"
 
 namespace {
 
@@ -117,7 +118,9 @@ void SettingsScreen::Close() {
 void SettingsScreen::OnSetUp() { Build(); }
 
 void SettingsScreen::OnEnable() {
-  SetStatus("");
+  SetStatus(World().Single<ProfileStatus>().readOnly
+                ? "This profile is from a newer version of the game: changes here last until it closes"
+                : "");
   Rebuild();
   // Keys and the pad start on the first tab each time the screen opens.
   if (!tabButtons_.empty())

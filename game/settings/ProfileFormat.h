@@ -7,6 +7,12 @@ namespace eng {
 class SettingsStore;
 }
 
+/// What this run knows of its profile, one per runtime (World().Single<ProfileStatus>()): set by
+/// the host at boot, read by the screens that tell the player.
+struct ProfileStatus {
+  bool readOnly = false;  // written by a newer build: nothing this run changes is kept
+};
+
 /// "ProfileFormat" holds the number of the layout the profile was written in. Builds before the
 /// number existed wrote format 1 (no key); this build writes kCurrent.
 class ProfileFormat {

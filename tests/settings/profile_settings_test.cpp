@@ -118,6 +118,12 @@ TEST_F(Profile, ANewerBuildsProfileIsReadButNeverWritten) {
   EXPECT_EQ(Run("static PlayerSettings Set UiScale 0.75"), true);
   EXPECT_EQ(Run("prefs delete current_car"), true);
   EXPECT_EQ(Run("static PlayerSettings Get UiScale"), 0.75);
+  // The player is told where it matters: on the settings screen.
+  Run("scene load Menu");
+  Run("click /Canvas/MenuPanel/BtnSettings");
+  Run("step 1");
+  EXPECT_EQ(Run("call /Canvas/SettingsPanel SettingsScreen Status"),
+            "This profile is from a newer version of the game: changes here last until it closes");
   StopGame();
 
   std::unique_ptr<eng::SettingsStore> file = eng::OpenDurableSettingsStore(StorePath());
