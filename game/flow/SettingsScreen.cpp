@@ -156,6 +156,7 @@ void SettingsScreen::Build() {
   auto& panel = box.Add<eng::ui::Image>();
   panel.color = kPanel;
   panel.cornerRadius = 22 * gFit;
+  box.Add<eng::ui::CanvasGroup>();  // takes no presses or moves while a binding waits for its key
   box_ = &box;
   Label(box, "Title", "Settings", 34, kAccent, 4, {0.5f, 1}, {400, 50}, {0, -40});
   tabButtons_.clear();
@@ -169,7 +170,6 @@ void SettingsScreen::Build() {
   eng::SceneObject& rows = World().CreateObject("Rows", &box);
   rows.SetLayer(box.Layer());
   rows.Add<eng::ui::RectBox>().Stretch();
-  rows.Add<eng::ui::CanvasGroup>();
   rows_ = &rows;
   status_text_ = &Label(box, "Status", "", 20, kDim, 4, {0.5f, 0}, {kBoxWidth - 80, 30}, {0, 106});
   eng::SceneObject& back = MakeButton(box, "BtnBack", "Back", {0.5f, 0}, {240, 60}, {0, 52}, true);
@@ -375,16 +375,16 @@ void SettingsScreen::BeginBinding(int32_t slot, int32_t device) {
   }
   waiting_ = Waiting{slot, device == 0 ? eng::Device::Keyboard : eng::Device::Gamepad};
   // While it waits the key must reach the binding, not the dialog: Escape only cancels, and the
-  // rows take no presses or moves.
+  // screen takes no presses or moves.
   Closable(false);
-  if (auto* group = rows_ ? rows_->Get<eng::ui::CanvasGroup>() : nullptr) group->interactable = false;
+  if (auto* group = box_ ? box_->Get<eng::ui::CanvasGroup>() : nullptr) group->interactable = false;
   SetStatus(std::string(device == 0 ? "Press a key" : "Press a gamepad button or move a stick") + " for " +
             slots[static_cast<size_t>(slot)].label + " (Escape cancels)");
 }
 
 void SettingsScreen::EndBinding(const std::string& status) {
   waiting_.reset();
-  if (auto* group = rows_ ? rows_->Get<eng::ui::CanvasGroup>() : nullptr) group->interactable = true;
+  if (auto* group = box_ ? box_->Get<eng::ui::CanvasGroup>() : nullptr) group->interactable = true;
   closableInFrames_ = 2;  // the Escape that cancelled must not close the screen too
   Rebuild();
   SetStatus(status);

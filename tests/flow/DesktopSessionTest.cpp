@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio.h"
+#include "engine/controls.h"
 #include "engine/display_options.h"
 #include "engine/input.h"
 #include "engine/ui.h"
@@ -113,6 +114,28 @@ TEST_F(DesktopSessionTest, KeysAndThePadMoveThroughTheSettingsAndChangeAValue) {
   Run("input menu_left 1");
   Run("step 2");
   EXPECT_NE(PlayerSettings::Get(key), before) << key;
+}
+
+TEST_F(DesktopSessionTest, EscapeCancelsAWaitingBindingWithoutClosingTheScreen) {
+  Run("scene load Menu");
+  Run("click /Canvas/MenuPanel/BtnSettings");
+  Run("step 1");
+  Run("call /Canvas/SettingsPanel SettingsScreen BeginBinding 4 1");  // "Horn" on the pad
+  Run("step 1");
+  eng::Input& in = host.World().Single<eng::Input>();
+  auto tap = [&](eng::Key k) {
+    in.SetKey(k, true);
+    Run("step 1");
+    in.SetKey(k, false);
+    Run("step 3");
+  };
+  tap(eng::Key::Escape);
+  EXPECT_EQ(Run("call /Canvas/SettingsPanel SettingsScreen Status"), "Binding cancelled");
+  EXPECT_TRUE(Shown("/Canvas/SettingsPanel"));
+  EXPECT_EQ(host.World().Single<eng::Controls>().SlotBindings({eng::Action::Horn, eng::Device::Gamepad, 1}).size(), 0u);
+  tap(eng::Key::Escape);
+  EXPECT_FALSE(Shown("/Canvas/SettingsPanel")) << "the next Escape closes it as any dialog";
+  EXPECT_TRUE(Shown("/Canvas/MenuPanel"));
 }
 
 }  // namespace
