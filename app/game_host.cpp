@@ -2,6 +2,7 @@
 #include "game_host.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,12 +12,15 @@
 #include "engine/adverts.h"
 #include "engine/audio_backend.h"
 #include "engine/input.h"
+#include "engine/overlay_settings_store.h"
 #include "engine/physics.h"
 #include "engine/reflect_codec.h"
 #include "engine/render.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "flow/SceneFlow.h"
+#include "settings/PlayerSettings.h"
+#include "settings/ProfileFormat.h"
 
 namespace {
 /// Reads the game's settings file: values a deployment may change without a new build. The
@@ -61,8 +65,21 @@ void ApplyGameSettings(const std::string& path, eng::Runtime& runtime) {
 }
 }  // namespace
 
+std::string InstalledContentDir(const std::string& programPath) {
+  if (programPath.empty()) return {};
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // <prefix>/bin/zevdrive finds <prefix>/share/zevdrive/content.
+  const fs::path dir = fs::path(programPath).parent_path().parent_path() / ZEV_INSTALLED_CONTENT;
+  if (!fs::is_directory(dir, ec) || !fs::exists(dir / "scenes", ec)) return {};
+  return dir.lexically_normal().string();
+}
+
 std::string DefaultContentDir() {
   if (const char* env = std::getenv("ZEV_CONTENT_DIR"); env && *env) return env;
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (std::string installed = ec ? std::string() : InstalledContentDir(self.string()); !installed.empty()) return installed;
   return ZEV_DEFAULT_CONTENT_DIR;
 }
 
@@ -86,6 +103,12 @@ bool GameHost::Boot(std::string& error, const PlatformSetUp& platform) {
       return false;
     }
   }
+  // A profile from a newer build is read but never written: this build might damage what it
+  // does not know. An older one is brought up to this build's format first.
+  if (ProfileFormat::Open(*store_) == ProfileFormat::Outcome::Newer) {
+    store_ = std::make_unique<eng::OverlaySettingsStore>(std::move(store_));
+    profileReadOnly_ = true;
+  }
   binding_ = std::make_unique<eng::services::Binding>(*store_, clock_);
 
   RegisterGameTypes();
@@ -107,6 +130,9 @@ bool GameHost::Boot(std::string& error, const PlatformSetUp& platform) {
     eng::InstallRenderer(*runtime_, eng::CreateNullRenderer());
     eng::audio::InstallNull(*runtime_);
   }
+  runtime_->Single<ProfileStatus>().readOnly = profileReadOnly_;
+  // The player's settings before the first scene: bindings, feel, window, picture and sound.
+  PlayerSettings::ApplyAll(*runtime_);
   runtime_->SetSceneList(std::vector<std::string>(std::begin(Zev::kSceneNames), std::end(Zev::kSceneNames)));
   if (!runtime_->LoadScene(static_cast<int>(Zev::ZevScene::INIT))) {
     error = "the start-up scene cannot be loaded from " + contentDir_;

@@ -75,6 +75,8 @@ public:
 
   eng::Runtime& World() { return *runtime_; }
   eng::SettingsStore& Store() { return *store_; }
+  /// Whether the profile was written by a newer build and is only read (see ProfileFormat).
+  bool ProfileReadOnly() const { return profileReadOnly_; }
   HostClock& Clock() { return clock_; }
   const std::string& ContentDir() const { return contentDir_; }
   /// Scene names in the order they became active.
@@ -92,7 +94,12 @@ private:
   std::unique_ptr<eng::Runtime> runtime_;
   std::vector<std::string> visited_;
   int64_t frames_ = 0;
+  bool profileReadOnly_ = false;
 };
 
-/// The content folder to use when none is given.
+/// The content folder to use when none is given: $ZEV_CONTENT_DIR, else the one installed beside
+/// the program (InstalledContentDir), else the source tree's.
 std::string DefaultContentDir();
+/// <prefix>/share/zevdrive/content for a program at <prefix>/bin/..., when that folder holds
+/// scenes; empty otherwise.
+std::string InstalledContentDir(const std::string& programPath);

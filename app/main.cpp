@@ -19,7 +19,7 @@
 
 namespace {
 void Usage(std::ostream& out) {
-  out << "usage: zevdrive [--headless] [--console] [--store PATH | --memory-store] [--content DIR] [--scene NAME]\n"
+  out << "usage: zevdrive [--version] [--headless] [--console] [--store PATH | --memory-store] [--content DIR] [--scene NAME]\n"
          "                [--config FILE] [--seconds N] [--seed N]\n"
          "       zevdrive prefs dump|get|set|delete|clear ... [--store PATH]\n";
 }
@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
       }
       seed = parsed;
     }
+    else if (a == "--version") {
+      std::cout << "zevdrive " << ZEV_VERSION << '\n';
+      return 0;
+    }
     else if (a == "--help" || a == "-h") {
       Usage(std::cout);
       return 0;
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<eng::Window> window;
   if (!console && !wantHeadless && haveDisplay && headless.seconds <= 0) {
     std::string error;
-    window = OpenGameWindow(error);
+    window = OpenGameWindow(error, StoredMsaaSamples(host));
     if (!window) std::cerr << "zevdrive: no window (" << error << "); running headless\n";
   }
 

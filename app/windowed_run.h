@@ -15,7 +15,12 @@ std::string WindowPlacementPath();
 
 /// Opens the window as the last run left it (else 1280x720, windowed), or returns null with
 /// `error` set when there is no display or no OpenGL.
-std::unique_ptr<eng::Window> OpenGameWindow(std::string& error);
+/// `msaaSamples` is the profile's anti-aliasing, which only a new window can take.
+std::unique_ptr<eng::Window> OpenGameWindow(std::string& error, int msaaSamples = 0);
+
+/// The multisampling the profile at `options` asks for (0 for a memory store or none stored);
+/// read before the window opens, as the window is made with it.
+int StoredMsaaSamples(const HostOptions& options);
 
 /// What the host installs for a windowed run: the OpenGL renderer drawing into `window` and the
 /// sound device. Falls back to the null renderer (logged) when OpenGL cannot start.

@@ -21,6 +21,9 @@
 #include "flow/MenuControllers.h"
 #include "flow/SceneFlow.h"
 #include "flow/TouchControls.h"
+#include "flow/DesktopSession.h"
+#include "settings/PlayerSettings.h"
+#include "flow/SettingsScreen.h"
 #include "garage/CarAppearance.h"
 #include "garage/CarNumber.h"
 #include "garage/CarTuningController.h"
@@ -80,6 +83,15 @@ bool SetBoolArray(std::string key, std::vector<bool> v) { return ExtendedPrefs::
 std::vector<bool> GetBoolArray(std::string key) { return ExtendedPrefs::GetBoolArray(key); }
 void ShowArrayType(std::string key) { ExtendedPrefs::ShowArrayType(key); }
 }  // namespace prefs
+
+namespace player_settings {
+float Get(std::string key) { return PlayerSettings::Get(key); }
+bool Set(std::string key, float value) { return PlayerSettings::Set(key, value); }
+std::string Shown(std::string key) {
+  const SettingSpec* s = PlayerSettings::Find(key);
+  return s ? PlayerSettings::Shown(*s, PlayerSettings::Get(key)) : std::string();
+}
+}  // namespace player_settings
 
 namespace info {
 std::string Nickname() { return PlayerInfo::Nickname(); }
@@ -214,6 +226,10 @@ void RegisterStatics() {
 
   Register("SceneLoader", "LoadScene", &loader::LoadScene);
   Register("SceneLoader", "Storage", &loader::Storage);
+
+  Register("PlayerSettings", "Get", &player_settings::Get);
+  Register("PlayerSettings", "Set", &player_settings::Set);
+  Register("PlayerSettings", "Shown", &player_settings::Shown);
 }
 
 }  // namespace
@@ -266,6 +282,8 @@ void RegisterGameTypes() {
   eng::RegisterType<GuiController3>();
   eng::RegisterType<RearMirror>();
   eng::RegisterType<TouchControls>();
+  eng::RegisterType<SettingsScreen>();
+  eng::RegisterType<DesktopSession>();
   eng::RegisterType<ToggleHands>();
   eng::RegisterType<DialogStack>();
   eng::RegisterType<StackedDialog>();

@@ -3,6 +3,7 @@
 #include "engine/audio.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
@@ -71,6 +72,7 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
   t.Field("loop", &AudioSource::loop).Field("playOnAwake", &AudioSource::playOnAwake).Field("mute", &AudioSource::mute);
   t.Field("spatialBlend", &AudioSource::spatialBlend).Field("minDistance", &AudioSource::minDistance);
   t.Field("maxDistance", &AudioSource::maxDistance).Field("ignorePause", &AudioSource::ignorePause);
+  t.Field("music", &AudioSource::music);
   t.Method("Play", &AudioSource::Play).Method("Stop", &AudioSource::Stop).Method("Pause", &AudioSource::Pause);
   t.Method("UnPause", &AudioSource::UnPause);
   t.Method("IsPlaying", &AudioSource::IsPlaying).Method("PlayCount", &AudioSource::PlayCount);
@@ -167,6 +169,15 @@ void SetListenerVolume(float volume) {
 float ListenerVolume() {
   const AudioState* s = CurrentState();
   return s ? s->listenerVolume : 1.0f;
+}
+void SetMix(float master, float music, float effects, bool muted) {
+  AudioState* s = CurrentState();
+  if (!s) return;
+  auto level = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; };
+  s->masterVolume = level(master);
+  s->musicVolume = level(music);
+  s->effectsVolume = level(effects);
+  s->muted = muted;
 }
 
 Sound* LoadSound(Runtime& runtime, std::string_view path) {

@@ -183,9 +183,9 @@ void Controls::SetBindings(Action a, std::vector<Binding> bindings) {
 float Controls::BindingValue(const Input& in, const Binding& b) const {
   switch (b.kind) {
     case Binding::Kind::Key: return in.GetKey(static_cast<Key>(b.code)) ? 1.0f : 0.0f;
-    case Binding::Kind::PadButton: return in.GetPadButton(static_cast<PadButton>(b.code)) ? 1.0f : 0.0f;
+    case Binding::Kind::PadButton: return in.GetPadButton(static_cast<PadButton>(b.code), in.PlayerPad()) ? 1.0f : 0.0f;
     case Binding::Kind::PadAxis: {
-      const float v = in.GetPadAxis(static_cast<PadAxis>(b.code));
+      const float v = in.GetPadAxis(static_cast<PadAxis>(b.code), in.PlayerPad());
       if (!(b.deadZone > 0) && b.curve == 1) return v;
       const float a = std::fabs(v);
       if (!(a > b.deadZone)) return 0;  // NaN reads as rest too
@@ -199,7 +199,8 @@ float Controls::BindingValue(const Input& in, const Binding& b) const {
     }
     case Binding::Kind::Tilt: {
       const float x = std::clamp(in.Acceleration().x, -1.0f, 1.0f);
-      float degrees = std::asin(x) * kRadToDeg;
+      // Measured from the lean the player calibrated as straight.
+      float degrees = std::asin(x) * kRadToDeg - tuning_.tiltZeroDegrees;
       degrees = std::fabs(degrees) < b.deadZone ? 0 : degrees - std::copysign(b.deadZone, degrees);
       if (degrees == 0) return 0;
       return std::clamp(degrees / (b.fullScale - b.deadZone), -1.0f, 1.0f);
@@ -262,7 +263,7 @@ bool Controls::Pressed(const Input& in, Action a, DeviceMask devices) const {
   for (const Binding& b : setups_[Index(a)].bindings) {
     if (!(devices & DeviceBit(b.device))) continue;
     if (b.kind == Binding::Kind::Key && in.GetKeyDown(static_cast<Key>(b.code))) return true;
-    if (b.kind == Binding::Kind::PadButton && in.GetPadButtonDown(static_cast<PadButton>(b.code))) return true;
+    if (b.kind == Binding::Kind::PadButton && in.GetPadButtonDown(static_cast<PadButton>(b.code), in.PlayerPad())) return true;
   }
   return false;
 }

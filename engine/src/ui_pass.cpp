@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/controls.h"
+#include "engine/display_options.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
@@ -106,7 +107,12 @@ void UiPass::Layout() {
   }
   std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   const Vec2 screen = runtime_->Single<Input>().ScreenSize();
-  for (Canvas* c : roots) LayoutTree(c->Owner(), -1, {0, 0, screen.x, screen.y}, c->ScaleFor(screen), 1, true);
+  // The player's interface size applies to the screen-scaled canvases only: one with a fixed
+  // factor (a picture made without its HUD) keeps it.
+  const float wanted = runtime_->Single<DisplayOptions>().uiScale;
+  const float uiScale = std::isfinite(wanted) ? std::clamp(wanted, 0.5f, 2.0f) : 1.0f;
+  for (Canvas* c : roots)
+    LayoutTree(c->Owner(), -1, {0, 0, screen.x, screen.y}, c->ScaleFor(screen) * (c->scaleWithScreen ? uiScale : 1.0f), 1, true);
 }
 
 void UiPass::LayoutTree(SceneObject& o, int parent, Rect parentRect, float scale, float alpha, bool raycast) {

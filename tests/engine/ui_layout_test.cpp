@@ -1,8 +1,10 @@
 // UI layout and drawing: anchored boxes resolve to screen rectangles through the canvas scaler,
 // and the draw list follows canvas sort order, then the hierarchy depth first.
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/display_options.h"
 #include "engine/input.h"
 #include "engine/reflect_codec.h"
 #include "engine_fixture.h"
@@ -54,6 +56,24 @@ TEST_P(BoxOnCanvas, ResolvesToScreenPixels) {
   box.anchoredPosition = c.anchoredPosition;
   Frames(1);
   ExpectRect(box.ScreenRect(), c.expected);
+}
+
+TEST_F(UiLayout, TheInterfaceSizeScalesScreenCanvasesButNotFixedOnes) {
+  SetScreen({1920, 1080});
+  SceneObject& canvas = rt().CreateObject("Canvas");
+  canvas.Add<ui::Canvas>().matchWidthOrHeight = 1;
+  ui::RectBox& box = rt().CreateObject("Box", &canvas).Add<ui::RectBox>();
+  const float sizes[][2] = {{0.75f, 112.5f}, {1.5f, 225}, {std::numeric_limits<float>::quiet_NaN(), 150}};
+  for (const auto& [size, width] : sizes) {
+    rt().Single<eng::DisplayOptions>().uiScale = size;
+    Frames(1);
+    EXPECT_NEAR(box.ScreenRect().width, width, 0.05f) << size;
+  }
+  // A canvas at a fixed factor (a picture made without its HUD) keeps it.
+  rt().Single<eng::DisplayOptions>().uiScale = 1.5f;
+  canvas.Get<ui::Canvas>()->scaleWithScreen = false;
+  Frames(1);
+  EXPECT_NEAR(box.ScreenRect().width, 100, 0.05f);
 }
 
 // Canvas units are pixels of 1280×720; 1920×1080 scales by 1.5 whatever the match, and a wider

@@ -41,7 +41,8 @@ constexpr float kSlack = 0.5f;  // rounding of scaled layouts
 
 const View kViews[] = {
     {"Init", "Init", {}, "/Canvas", 0, ""},
-    {"Menu", "Menu", {}, "/Canvas/MenuPanel", 6, ""},
+    {"Menu", "Menu", {}, "/Canvas/MenuPanel", 7, ""},
+    {"MenuSettings", "Menu", {"click /Canvas/MenuPanel/BtnSettings", "step 2"}, "/Canvas/SettingsPanel", 14, "/Canvas/MenuPanel"},
     {"MenuExitDialog", "Menu", {"click /Canvas/MenuPanel/BtnExit"}, "/Canvas/ExitPanel", 2, "/Canvas/MenuPanel"},
     // The first car, free: the next arrow, back, drive, paint, nine body swatches (one under its
     // locker), four wheel swatches, the tint slider and the plate.
@@ -70,8 +71,11 @@ const View kViews[] = {
     // The manual gearbox adds the drive and reverse halves.
     {"Level1ManualGearbox", "Level1",
      {"step 1", "click /Canvas/SelectControls/Box/Manual", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 17, ""},
-    {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 5,
+    {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 6,
      "/Canvas/Controls"},
+    {"Level1PausedSettings", "Level1",
+     {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause", "click /Canvas/PauseMenu/Box/BtnSettings", "step 2"},
+     "/Canvas/SettingsPanel", 14, "/Canvas/PauseMenu"},
     // A message across the top, closed by a tap on it.
     {"Level1Popup", "Level1",
      {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "call /Main GuiController3 ShowPopup \"Siren on the roof: press SIREN\""},

@@ -322,9 +322,22 @@ def pause_menu():
                     {"type": "Button", "fields": {"onClick": [call(MAIN, GC, m)]}}],
                 [label(caption, 24, INK if c == ACCENT else WHITE)]) for i, (n, caption, m, c) in enumerate(items)]
     rows.append(share_button(f"{CANVAS}/{root}", -110 - 84 * len(items)))
+    rows.append(settings_button(-110 - 84 * (len(items) + 1)))
     title = label("Paused", 34, ACCENT, name="Title", rect=box((0.5, 1), (360, 50), (0, -46)))
     return obj(root, [fill(), image(SHADE), share_component(root)],
-               [obj("Box", [box((0.5, 0.5), (400, 440 + 84)), image(PANEL, 22)], [title] + rows)], active=False)
+               [obj("Box", [box((0.5, 0.5), (400, 440 + 2 * 84)), image(PANEL, 22)], [title] + rows)], active=False)
+
+
+def settings_button(y):
+    """Opens the settings screen over the pause menu; closing it comes back to the menu."""
+    return obj("BtnSettings", [box((0.5, 1), (320, 68), (0, y)), image(QUIET, 14),
+                               {"type": "Button", "fields": {"onClick": [call(f"{CANVAS}/SettingsPanel", "SettingsScreen", "Open")]}}],
+               [label("Settings", 24, WHITE)])
+
+
+def settings_panel():
+    """The settings screen: its tabs and rows are made by the screen itself from the settings table."""
+    return obj("SettingsPanel", [fill(), image(SHADE), {"type": "SettingsScreen"}], active=False)
 
 
 # ---- screenshots and the screens' fades ------------------------------------------------------------
@@ -431,7 +444,8 @@ def select_the_confirm_button(node):
 # What the back key does to each dialog of the stack: press the named button of the dialog (its
 # choice as it stands), or None to close it; "keep" dialogs stay until one of their buttons is used.
 BACK_KEY = {"FuelHelp": None, "CansDialog": None, "NoConnection": None, "NoVideo": None, "SharePopup": None,
-            "PauseMenu": "Box/BtnContinue", "SelectControls": "Box/BtnOk", "RestartPanel": "keep"}
+            "PauseMenu": "Box/BtnContinue", "SelectControls": "Box/BtnOk", "RestartPanel": "keep",
+            "SettingsPanel": None}
 
 
 def stack_the_dialogs(dialogs):
@@ -455,7 +469,8 @@ def stack_the_dialogs(dialogs):
 def canvas():
     driving = [driving_controls(), instruments()] + rear_mirror() + top_bar() + minimap()
     children = [leave_keys_to_the_car(n) for n in driving]
-    dialogs = stack_the_dialogs(fuel_dialogs() + [popup(), pause_menu(), share_popup(), control_dialog()] + drowned())
+    dialogs = stack_the_dialogs(fuel_dialogs() + [popup(), pause_menu(), share_popup(), control_dialog()] + drowned() +
+                                [settings_panel()])
     for d in dialogs:
         select_the_confirm_button(d)
     children += dialogs

@@ -59,6 +59,8 @@ class AudioSource : public Component {
   float maxDistance = 500;  // metres: no quieter beyond here
   /// Keeps playing while the game's audio is paused (clicks in the pause menu).
   bool ignorePause = false;
+  /// Heard at the music volume of the player's mix; every other source at the effects volume.
+  bool music = false;
 
   /// Starts the sound from its beginning; does nothing without a clip.
   void Play();
@@ -108,6 +110,8 @@ bool Paused();
 /// The volume everything is heard at, 0..1 (the game's sound switch).
 void SetListenerVolume(float volume);
 float ListenerVolume();
+/// The player's volumes (each clamped to 0..1) and the background mute.
+void SetMix(float master, float music, float effects, bool muted);
 
 /// The sound at a resource path, loaded or generated on first use and kept for the runtime's
 /// life. A content file resources/<path>.json (a Sound asset) wins; otherwise the recipe named
@@ -120,6 +124,9 @@ Sound& AddSound(Runtime& runtime, std::string path, PcmBuffer pcm);
 struct AudioState {
   bool paused = false;
   float listenerVolume = 1;
+  /// The player's mix (0..1 each), over the listener volume the game itself moves.
+  float masterVolume = 1, musicVolume = 1, effectsVolume = 1;
+  bool muted = false;  // the window lost focus with "mute in the background" on
   std::vector<Ref<AudioSource>> sources;      // sources with something for the back-end to do
   std::vector<Ref<AudioListener>> listeners;  // enabled listeners; the first one hears
   std::vector<uint32_t> stoppedVoices;        // voices whose sources stopped or went away

@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/input.h"
 
 namespace eng {
+
+class SettingsStore;
 
 /// The actions. Their names (Controls::Name) are what tools and the console use:
 /// steer throttle brake handbrake horn highbeam indicator_left indicator_right hazard camera pause
@@ -49,7 +52,7 @@ enum class Action : uint8_t {
 /// The devices a binding belongs to; a read names the devices it listens to as a mask.
 enum class Device : uint8_t {
   Keyboard,
-  Gamepad,       // the first gamepad slot
+  Gamepad,       // the first connected gamepad (Input::PlayerPad)
   ScreenButtons, // on-screen pedals and handbrake
   ScreenArrows,  // on-screen left and right steering buttons
   ScreenWheel,   // the on-screen steering wheel
@@ -111,6 +114,39 @@ struct ActionSetup {
   std::vector<Binding> bindings;
 };
 
+/// Which actions are read together: a key may serve one driving action and one menu action (the
+/// arrows steer and move through menus), but never two actions of one context. Everywhere-actions
+/// (the screenshot) share a context with every other.
+enum class ActionContext : uint8_t { Driving, Menu, Everywhere };
+
+/// What the player remaps: an action's keyboard or gamepad bindings of one direction (steer has a
+/// left and a right slot per device; every other action only +1).
+struct BindSlot {
+  Action action = Action::Steer;
+  Device device = Device::Keyboard;  // Keyboard or Gamepad
+  int sign = 1;                      // +1, or -1 for steering left
+};
+
+/// The player's feel settings over the binding table.
+struct ControlTuning {
+  /// The stick travel (0..0.9) that reads as rest on every stick axis.
+  float padDeadZone = Input::kDeadZone;
+  /// 0.5..2: above 1 the stick reaches a given lock with less travel (a straighter curve).
+  float steerSensitivity = 1;
+  /// 0.25..4: multiplies how fast the steering keys move the wheels, out and back.
+  float keyRamp = 1;
+  /// Degrees of lean (-45..45) the player holds the device at as "straight" (tilt calibration).
+  float tiltZeroDegrees = 0;
+  bool operator==(const ControlTuning&) const = default;
+};
+
+/// The answer to a remap: done, or refused because another action of a shared context (or the
+/// other direction of the same one) already has that key or button.
+struct RemapResult {
+  bool ok = false;
+  std::optional<Action> conflict;
+};
+
 class Controls {
 public:
   static constexpr int kActions = static_cast<int>(Action::Count);
@@ -159,6 +195,41 @@ public:
   /// Whether a hold is in force this frame.
   bool Holding(Action a) const;
 
+  // ---- remapping by the player (kept in the profile by Save and Load)
+  static ActionContext ContextOf(Action a);
+  /// The keyboard or gamepad bindings of a slot, in table order.
+  std::vector<Binding> SlotBindings(const BindSlot& slot) const;
+  /// The action that already uses `b`'s key, button or axis where it would clash with `slot`, if
+  /// any. The slot's own bindings never clash with it (binding a key again is a no-op).
+  std::optional<Action> ConflictFor(const BindSlot& slot, const Binding& b) const;
+  /// Press-to-bind: the slot's bindings become `b` alone (with the slot's sign, and for an axis
+  /// the current dead zone and curve); refused, changing nothing, on a conflict or when `b` does
+  /// not belong to the slot's device.
+  RemapResult Remap(const BindSlot& slot, Binding b);
+  /// Every action back to its default bindings, keeping the tuning.
+  void ResetToDefaults();
+  /// The first key, pad button or pad axis (pushed past half way) that went down this frame on
+  /// `device`, for press-to-bind. Escape is never captured: it cancels the wait.
+  static std::optional<Binding> Captured(const Input& in, Device device);
+  /// What the settings screen shows for a binding ("W", "Left", "Pad A", "Left stick X").
+  static std::string Label(const Binding& b);
+
+  const ControlTuning& Tuning() const { return tuning_; }
+  /// Applies the feel settings (clamped to their ranges) to the table: dead zones of stick axes,
+  /// the steering stick's curve, the steering keys' ramp and the tilt's rest.
+  void SetTuning(const ControlTuning& tuning);
+
+  /// The keyboard and gamepad bindings of one action as text ("key:W,key:Up,axis:RightTrigger:1:0:1"),
+  /// and back. Decode replaces that action's keyboard and gamepad bindings and keeps the others;
+  /// it refuses (false, logged, nothing changed) a text with an unknown name or a bad number.
+  std::string Encode(Action a) const;
+  bool Decode(Action a, std::string_view text);
+  /// Writes each action whose keyboard and gamepad bindings differ from the defaults under
+  /// "Bindings_<name>", and deletes the key of the others; false when the store refused a write.
+  bool Save(SettingsStore& store) const;
+  /// Reads what Save wrote; an unreadable entry is logged and leaves that action at its defaults.
+  void Load(const SettingsStore& store);
+
   /// Called by the runtime at the start of each frame with its number.
   void NewFrame(int64_t frame) { frame_ = frame; }
 
@@ -173,6 +244,7 @@ private:
   std::array<HeldValue, kActions> holds_{};
   std::function<float(ScreenControl)> screen_;
   int64_t frame_ = 0;
+  ControlTuning tuning_;
 };
 
 }  // namespace eng

@@ -68,6 +68,13 @@ public:
   /// A stick value with the dead zone applied.
   static float ApplyDeadZone(float value);
   bool PadConnected(int pad = 0) const { return pad >= 0 && pad < kPads && pads_[pad].connected; }
+  /// The slot of the gamepad the player drives with: the first connected one (0 with none), so a
+  /// pad plugged in while another's slot is empty, or left when the first is pulled, drives at once.
+  int PlayerPad() const {
+    for (int p = 0; p < kPads; ++p)
+      if (pads_[p].connected) return p;
+    return 0;
+  }
   bool GetPadButton(PadButton b, int pad = 0) const;
   bool GetPadButtonDown(PadButton b, int pad = 0) const;  // pressed this frame
   float GetPadAxis(PadAxis a, int pad = 0) const;  // sticks -1..1, triggers 0..1
@@ -109,6 +116,12 @@ public:
   bool TouchScreenSeen() const { return touchScreenSeen_; }
   void AddTypedText(const std::string& utf8) { typed_ += utf8; }
   void SetScreenSize(Vec2 size) { screen_ = size; }
+  /// Whether the game's window has the keyboard (always true without a window); the platform
+  /// sets it as focus comes and goes, and the game pauses a level or mutes on a loss.
+  bool Focused() const { return focused_; }
+  void SetFocused(bool focused) { focused_ = focused; }
+  /// Whether the mouse moved since the last frame (the pointer shows again when it does).
+  bool MouseMoved() const { return mousePosition_.x != prevMousePosition_.x || mousePosition_.y != prevMousePosition_.y; }
   /// Whether the mouse stands in as finger 0 (on by default; a device with touch turns it off).
   void SetMouseAsTouch(bool on);
   /// Rumble request for gamepads: strength 0..1 for `seconds`; the platform layer plays it.
@@ -144,6 +157,7 @@ private:
   Vec3 acceleration_{0, -1, 0};
   bool hasAccelerometer_ = false;
   bool touchScreenSeen_ = false;
+  bool focused_ = true;
   std::string typed_;
   Vec2 screen_{1280, 720};
   std::vector<RumbleRequest> rumbles_;

@@ -84,6 +84,10 @@ public:
   bool VsyncActive() const;
   double FrameCap() const;
   void SetFrameCap(double fps);
+  /// Asks the driver to wait for the display; VsyncActive says whether it does.
+  void SetVsync(bool on);
+  /// Shows or hides the mouse pointer over the window.
+  void SetPointerVisible(bool visible);
 
   /// The resolution of the display the window is on (its desktop mode), in pixels.
   PixelSize DisplaySize() const;

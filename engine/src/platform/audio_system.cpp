@@ -67,6 +67,7 @@ VoiceParams AudioSystem::ParamsFor(const AudioSource& s) const {
   const AudioState& state = runtime_.Single<AudioState>();
   VoiceParams p;
   float gain = s.mute ? 0.0f : std::clamp(s.volume, 0.0f, 1.0f) * std::clamp(state.listenerVolume, 0.0f, 1.0f);
+  gain *= state.muted ? 0.0f : state.masterVolume * (s.music ? state.musicVolume : state.effectsVolume);
   float pan = 0;
   const float blend = std::clamp(s.spatialBlend, 0.0f, 1.0f);
   const AudioListener* listener = nullptr;

@@ -179,7 +179,11 @@ struct Window::Impl {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested = true;
         // Releases made while another window has the keyboard never arrive.
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.ReleaseAll();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          input.ReleaseAll();
+          input.SetFocused(false);
+        }
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input.SetFocused(true);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -356,6 +360,11 @@ const std::string& Window::GlVersion() const { return impl_->glVersion; }
 bool Window::VsyncActive() const { return impl_->vsync; }
 double Window::FrameCap() const { return impl_->frameCap; }
 void Window::SetFrameCap(double fps) { impl_->frameCap = std::max(0.0, fps); }
+void Window::SetVsync(bool on) {
+  impl_->vsync = on && SDL_GL_SetSwapInterval(1) == 0;
+  if (!impl_->vsync) SDL_GL_SetSwapInterval(0);
+}
+void Window::SetPointerVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 PixelSize Window::DisplaySize() const {
   SDL_DisplayMode mode{};

@@ -53,6 +53,7 @@ int RunWindowed(Runtime& runtime, Window& window, const WindowLoopHooks& hooks) 
   double cap = window.FrameCap();
   FramePacer pacer(cap);
   bool pace = !window.VsyncActive();
+  bool vsyncWas = window.VsyncActive();
   int fastFrames = 0;
   PixelSize size{-1, -1};
   const auto start = Clock::now();
@@ -69,6 +70,11 @@ int RunWindowed(Runtime& runtime, Window& window, const WindowLoopHooks& hooks) 
     const double t = now();
     const double seconds = frameStart < 0 ? 1.0 / 60.0 : t - frameStart;  // the first frame gets a nominal step
     frameStart = t;
+    if (window.VsyncActive() != vsyncWas) {  // the settings turned vsync on or off
+      vsyncWas = window.VsyncActive();
+      pace = !vsyncWas;
+      fastFrames = 0;
+    }
     if (!pace && window.FrameCap() > 0) {
       fastFrames = seconds < kFasterThanAnyDisplay ? fastFrames + 1 : 0;
       if (fastFrames >= kFastFramesToNotice) {

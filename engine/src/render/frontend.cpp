@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/display_options.h"
 #include "engine/log.h"
 #include "registry.h"
 
@@ -217,7 +218,8 @@ void RenderFrontend::GatherLights(const render::Registry& reg, const Frustum& fr
   std::stable_sort(directional.begin(), directional.end(), byOrder);
   std::stable_sort(local.begin(), local.end(), byOrder);
   if (directional.size() > static_cast<size_t>(kMaxLightsPerView)) directional.resize(kMaxLightsPerView);
-  if (local.size() > static_cast<size_t>(kMaxLocalLights)) local.resize(kMaxLocalLights);
+  const int lightCap = Runtime::Current() ? std::clamp(Runtime::Current()->Single<DisplayOptions>().maxLocalLights, 0, kMaxLocalLights) : kMaxLocalLights;
+  if (local.size() > static_cast<size_t>(lightCap)) local.resize(static_cast<size_t>(lightCap));
   auto data = [&](const Light& l) {
     LightData d;
     d.type = l.type;
@@ -311,13 +313,22 @@ void RenderFrontend::ListVisible(const Camera& cam, const Frustum& frustum, View
   opaqueEntries_.clear();
   view.transparent.clear();
   int visible = 0, culled = 0;
+  // The player's view distance shortens the camera's reach and its per-layer distances alike.
+  const float wantedReach = Runtime::Current() ? Runtime::Current()->Single<DisplayOptions>().viewDistance : 1.0f;
+  const float reach = std::isfinite(wantedReach) ? std::clamp(wantedReach, 0.25f, 1.0f) : 1.0f;
+  const float farCull = reach < 1 ? cam.farClipPlane * reach : -1;
   for (size_t ei = 0; ei < entries_.size(); ++ei) {
     Entry& e = entries_[ei];
     if (!InMask(cam.cullingMask, e.layer)) continue;
     const Vec3 centre = e.bounds.Center();
     const size_t layer = static_cast<size_t>(e.layer);
+    const float distance = (centre - view.position).Length();
+    if (farCull > 0 && distance - (e.bounds.max - centre).Length() > farCull) {
+      ++culled;
+      continue;
+    }
     if (layer < cam.layerCullDistances.size() && cam.layerCullDistances[layer] > 0 &&
-        (centre - view.position).Length() > cam.layerCullDistances[layer]) {
+        distance > cam.layerCullDistances[layer] * reach) {
       ++culled;
       continue;
     }
@@ -462,7 +473,8 @@ void RenderFrontend::FitShadow(const Camera& cam, const ViewData& view, const Li
   float radius = 0;
   for (const Vec3& c : corners) radius = std::max(radius, (c - centre).Length());
   radius = std::max(radius, 1.0f);
-  const int res = std::clamp(settings.shadowResolution, 128, 4096);
+  const int chosen = Runtime::Current() ? Runtime::Current()->Single<DisplayOptions>().shadowResolution : 0;
+  const int res = std::clamp(chosen > 0 ? chosen : settings.shadowResolution, 128, 4096);
   // Move the box in whole texels so shadow edges do not crawl as the camera moves.
   const Quat rot = sun.Owner().Rotation();
   const float texel = 2 * radius / static_cast<float>(res);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/display_options.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/runtime.h"
@@ -1303,12 +1304,21 @@ void GlRenderer::DrawView(const ViewData& v) {
     if (!t) return;
     targetFbo = t->fbo;
   }
-  const bool post = std::fabs(v.saturation - 1.0f) > 1e-3f;
+  // The player's 3-D resolution: a view of the screen that clears it is drawn smaller and
+  // stretched back by the same pass as the colour correction; views over another one keep it.
+  float scale = 1;
+  if (Runtime* rt = Runtime::Current(); rt && !v.target && v.clear != CameraClear::Nothing) {
+    const float wanted = rt->Single<DisplayOptions>().renderScale;
+    if (std::isfinite(wanted)) scale = std::clamp(wanted, 0.25f, 1.0f);
+  }
+  const bool post = std::fabs(v.saturation - 1.0f) > 1e-3f || scale < 0.999f;
   if (post) {
-    EnsureTarget(post_, v.viewportWidth, v.viewportHeight, true);
+    const int w = std::max(1, static_cast<int>(std::lround(v.viewportWidth * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(v.viewportHeight * scale)));
+    EnsureTarget(post_, w, h, true);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, post_.fbo);
     gl_.Disable(GL_SCISSOR_TEST);
-    gl_.Viewport(0, 0, v.viewportWidth, v.viewportHeight);
+    gl_.Viewport(0, 0, w, h);
   } else {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, targetFbo);
     gl_.Viewport(v.viewportX, v.viewportY, v.viewportWidth, v.viewportHeight);
