@@ -402,6 +402,13 @@ RoadEnd RoadCurve(Mesh& mesh, const RoadShape& shape, float radius, float angleD
   return {line.back().centre, angleDegrees};
 }
 
+// Texture space of a car body: the wrap (roof, bonnet, ends) below kWrapV, the left and right flat
+// sides above kSideV, left then right; the gaps keep a filtered sample from reaching a neighbour.
+constexpr float kWrapV = 0.48f;
+constexpr float kSideV = 0.52f;
+constexpr float kSideW = 0.48f;
+constexpr float kSideU = 0.52f;
+
 void CarBody(Mesh& mesh, const CarBodyShape& shape) {
   // The outline as a counter-clockwise polygon in (z, y), without repeated points.
   std::vector<Vec2> p;
@@ -462,7 +469,7 @@ void CarBody(Mesh& mesh, const CarBodyShape& shape) {
         const float x = static_cast<float>(side) * ((hw - r) + r * std::sin(phi));
         const Vec2 zy = p[i] - miter[i] * (r * (1 - std::cos(phi)));
         const Vec3 nrm{static_cast<float>(side) * std::sin(phi), normal2.y * std::cos(phi), normal2.x * std::cos(phi)};
-        b.Vertex({x, zy.y, zy.x}, nrm, {u, (x + hw) / (2 * hw)});
+        b.Vertex({x, zy.y, zy.x}, nrm, {u, kWrapV * (x + hw) / (2 * hw)});
       }
     return first;
   };
@@ -479,9 +486,11 @@ void CarBody(Mesh& mesh, const CarBodyShape& shape) {
   const std::vector<uint32_t> tris = Triangulate(inset);
   for (float side : {-1.0f, 1.0f}) {
     const uint32_t first = static_cast<uint32_t>(mesh.positions.size());
+    const float u0 = side < 0 ? 0.0f : kSideU;
     for (Vec2 q : inset)
       b.Vertex({side * hw, q.y, q.x}, {side, 0, 0},
-               {(q.x - lo.x) / std::max(1e-6f, hi.x - lo.x), (q.y - lo.y) / std::max(1e-6f, hi.y - lo.y)});
+               {u0 + kSideW * (q.x - lo.x) / std::max(1e-6f, hi.x - lo.x),
+                kSideV + (1 - kSideV) * (q.y - lo.y) / std::max(1e-6f, hi.y - lo.y)});
     for (size_t t = 0; t + 2 < tris.size(); t += 3) b.Tri(first + tris[t], first + tris[t + 1], first + tris[t + 2]);
   }
   b.EndSubMesh();

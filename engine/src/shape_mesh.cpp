@@ -22,7 +22,7 @@ void ShapeMesh::Describe(TypeBuilder<ShapeMesh>& t) {
   t.Field("segments", &ShapeMesh::segments).Field("rimRadius", &ShapeMesh::rimRadius);
   t.Field("rimWidth", &ShapeMesh::rimWidth).Field("kerbWidth", &ShapeMesh::kerbWidth);
   t.Field("kerbHeight", &ShapeMesh::kerbHeight).Field("cells", &ShapeMesh::cells);
-  t.Field("profile", &ShapeMesh::profile);
+  t.Field("profile", &ShapeMesh::profile).Field("uvOffset", &ShapeMesh::uvOffset).Field("uvScale", &ShapeMesh::uvScale);
   t.Method("Rebuild", &ShapeMesh::Rebuild);
 }
 
@@ -73,6 +73,8 @@ bool ShapeMesh::Rebuild() {
     body.edgeSegments = Or(segments, body.edgeSegments);
     shapes::CarBody(mesh, body);
   }
+  if (uvScale.x != 1 || uvScale.y != 1 || uvOffset.x != 0 || uvOffset.y != 0)
+    for (Vec2& uv : mesh.uvs) uv = {uv.x * uvScale.x + uvOffset.x, uv.y * uvScale.y + uvOffset.y};
   return true;
 }
 

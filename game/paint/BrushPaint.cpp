@@ -195,6 +195,9 @@ void BrushPaint::Target(eng::Ref<eng::SceneObject> value) {
     return;
   }
   Obj = &marker->Owner();
+  // The car's panels are laid out side by side in one texture space and stored as one picture, so
+  // they paint into one layer.
+  painter_->ShareLayer(*Obj, textureName);
   // The preparing stamp makes the paint layers (strength 0 paints nothing). Its size comes from
   // the brush size, so it works before the preview projector is known or without one.
   PaintOnce(StampSize(), 0.0f, false, false);

@@ -425,13 +425,18 @@ def car(name, c, garage):
       box('BumperRear',[0,round(y0+0.11,3),round(-h+0.02,3)],[W-0.06,0.14,0.08],M['trim'])]
     chassis={'type':'CustomizableChasisRenderer'}
     parts=tuning_parts(c, paint)
+    # The roof sits under the body, which takes brush paint (PaintObject): the two share one paint
+    # layer, the body in the lower three quarters of its texture space and the roof above.
+    roof={'name':'Roof','components':[shape('carBody',width=round(W-0.12,3),edgeRadius=0.03,segments=2,profile=rf,
+                                            uvOffset=[0,0.76],uvScale=[1,0.24]),rend(paint),chassis]}
     body=[
-      {'name':'Body','components':[shape('carBody',width=W,edgeRadius=c.get('edge',0.14),segments=3,profile=prof),rend(paint),chassis]},
+      {'name':'Body','components':[shape('carBody',width=W,edgeRadius=c.get('edge',0.14),segments=3,profile=prof,
+                                         uvScale=[1,0.74]),rend(paint),chassis,{'type':'PaintObject'}],
+       'children':[roof]},
       {'name':'Glass','components':[shape('carBody',width=round(W-0.16,3),edgeRadius=0.08,segments=2,profile=gl),rend(M['glass']),
                                     {'type':'CustomizableToneRenderer'}]},
       {'name':'GlassShell','components':[shape('carBody',width=round(W-0.2,3),edgeRadius=0.08,segments=2,profile=shrunk(gl,0.97)),
                                          rend(M['glassShell'],shadows=False)]},
-      {'name':'Roof','components':[shape('carBody',width=round(W-0.12,3),edgeRadius=0.03,segments=2,profile=rf),rend(paint),chassis]},
       {'name':'Trim','children':trim}]
     if c.get('kind')=='pickup': body.append(load_bed(c, paint))
     if c.get('barH'): body.append(light_bar(c))

@@ -25,8 +25,8 @@ def showroom():
     floor = obj("Floor", [0, 0, 0], comps=[shape("cylinder", radius=60, height=0.1, segments=64), rend(W['floor'], shadows=False)])
     ring = obj("Ring", [0, 0.06, 0], comps=[shape("cylinder", radius=3.35, height=0.06, segments=48), rend(W['ring'], shadows=False)])
     disc = obj("TurntableDisc", [0, 0.1, 0], comps=[shape("cylinder", radius=3.2, height=0.12, segments=48), rend(W['table'], shadows=False)])
-    # The car is marked for paint here: the catalogue's show cars do not carry the mark themselves.
-    car = {"prefab": CAR, "name": "ShowCar", "components": [{"type": "PaintObject"}]}
+    # The show car's body carries the paint mark (PaintObject) itself.
+    car = {"prefab": CAR, "name": "ShowCar"}
     table = obj("Turntable", [0, 0.16, 0], euler=[0, -35, 0], children=[car])
     return obj("Showroom", comps=[env], children=[key, fill, floor, ring, disc, table])
 

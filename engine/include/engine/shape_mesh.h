@@ -17,7 +17,9 @@ namespace eng {
 ///   "plane"        size.x × size.z, cells (per side, x and y)
 ///   "roadStraight" width, kerbWidth, kerbHeight, length; sub-mesh 0 surface, 1 kerbs
 ///   "roadCurve"    width, kerbWidth, kerbHeight, radius (to the centre line), angle (degrees, + right)
-///   "carBody"      profile ((z, y) side outline), width, edgeRadius, segments (across each edge)
+///   "carBody"      profile ((z, y) side outline), width, edgeRadius, segments (across each edge);
+///                  its texture space holds the wrap in the lower half and the two flat sides
+///                  side by side in the upper half, so no two surfaces share a texel
 /// Sizes in metres. A field left at 0 where a shape needs a positive value takes that shape's own
 /// default. A copy builds its own mesh at its own set-up.
 class ShapeMesh : public Component {
@@ -37,6 +39,10 @@ class ShapeMesh : public Component {
   float kerbHeight = 0.1f;
   Vec2 cells{1, 1};
   std::vector<Vec2> profile;
+  /// Where the shape's texture coordinates land: uv × uvScale + uvOffset, so several parts can
+  /// share one picture side by side (a car's paint layer).
+  Vec2 uvOffset{0, 0};
+  Vec2 uvScale{1, 1};
 
   void OnSetUp() override { Rebuild(); }
   /// Regenerates the mesh from the fields; false (with a warning) for an unknown shape or a

@@ -79,6 +79,13 @@ public:
   /// picture by the picture's alpha × the option alpha. Keeps the options.
   bool Erase(SceneObject& target, Vec3 spotPosition, Quat spotRotation, const Texture* decal);
 
+  /// Makes every material of the active, enabled mesh renderers under `target` paint `property`
+  /// into one layer: the one one of them already has, else a new one from the first material's
+  /// picture. For parts laid out side by side in one texture space (a car's panels), so their
+  /// paint is one picture. Returns how many materials now share it (0 with layer size 0 or no
+  /// renderer).
+  int ShareLayer(SceneObject& target, std::string_view property);
+
   /// The paint layer this painter put into `material`'s `property`; null when it made none.
   RenderTexture* LayerOf(const Material& material, std::string_view property) const;
   /// The unpainted picture behind that layer (RGBA8 rows bottom first); null when there is none.
@@ -96,6 +103,7 @@ public:
 private:
   bool Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotation, const Texture* decal, bool erase);
   Layer* LayerFor(Material& material, const std::string& property);
+  Layer& Join(const Layer& shared, Material& material);
 
   int layerSize_;
   bool cpuOnly_ = false;

@@ -23,10 +23,12 @@ struct DecalPainter::Layer {
   Ref<Material> material;
   const Material* key = nullptr;  // compared by address only, never read through
   std::string property;
-  std::unique_ptr<RenderTexture> texture;
+  // Shared by every material that paints into the same layer (ShareLayer), so one picture holds
+  // the paint of several parts laid out side by side in texture space.
+  std::shared_ptr<RenderTexture> texture;
   // The picture an erase restores, the layer's size; the GPU reads it texel by texel, so it is
   // point-sampled without mipmaps.
-  std::unique_ptr<Texture> unpainted;
+  std::shared_ptr<Texture> unpainted;
 };
 
 namespace {
@@ -230,16 +232,21 @@ DecalPainter::Layer* DecalPainter::LayerFor(Material& material, const std::strin
       if (material.GetTexture(property) != l->texture.get()) material.SetTexture(property, l->texture.get());
       return l.get();
     }
+  // A material already showing one of our layers (put there by ShareLayer or by a caller) paints
+  // into that layer rather than starting a new one over it.
+  const Texture* shown = material.GetTexture(property);
+  for (auto& l : layers_)
+    if (l->property == property && shown == l->texture.get()) return &Join(*l, material);
   auto l = std::make_unique<Layer>();
   l->material = &material;
   l->key = &material;
   l->property = property;
-  l->unpainted = std::make_unique<Texture>(layerSize_, layerSize_);
+  l->unpainted = std::make_shared<Texture>(layerSize_, layerSize_);
   l->unpainted->filterMode = FilterMode::Point;
   l->unpainted->wrapMode = WrapMode::Clamp;
   l->unpainted->mipmaps = false;
   l->unpainted->MutablePixels() = UnpaintedPicture(material.GetTexture(property), layerSize_);
-  l->texture = std::make_unique<RenderTexture>(layerSize_, layerSize_);
+  l->texture = std::make_shared<RenderTexture>(layerSize_, layerSize_);
   l->texture->depthBuffer = false;
   l->texture->Resize(layerSize_, layerSize_);
   l->texture->MutablePixels() = l->unpainted->Pixels();
@@ -247,6 +254,48 @@ DecalPainter::Layer* DecalPainter::LayerFor(Material& material, const std::strin
   material.SetTexture(property, l->texture.get());
   layers_.push_back(std::move(l));
   return layers_.back().get();
+}
+
+DecalPainter::Layer& DecalPainter::Join(const Layer& shared, Material& material) {
+  auto l = std::make_unique<Layer>();
+  l->material = &material;
+  l->key = &material;
+  l->property = shared.property;
+  l->texture = shared.texture;
+  l->unpainted = shared.unpainted;
+  material.SetTexture(shared.property, l->texture.get());
+  layers_.push_back(std::move(l));
+  return *layers_.back();
+}
+
+int DecalPainter::ShareLayer(SceneObject& target, std::string_view property) {
+  if (layerSize_ <= 0) return 0;
+  const std::string name(property);
+  std::vector<Material*> materials;
+  for (MeshRenderer* r : target.FindAllInChildren<MeshRenderer>()) {
+    if (!r->Enabled()) continue;
+    for (Material* m : r->Materials())
+      if (m && std::find(materials.begin(), materials.end(), m) == materials.end()) materials.push_back(m);
+  }
+  if (materials.empty()) return 0;
+  // The layer one of them already paints into is kept; else the first material's makes it.
+  Layer* shared = nullptr;
+  for (Material* m : materials)
+    for (auto& l : layers_)
+      if (!shared && l->key == m && l->material && l->property == name) shared = l.get();
+  if (!shared) shared = LayerFor(*materials.front(), name);
+  const Layer keep = {shared->material, shared->key, shared->property, shared->texture, shared->unpainted};
+  for (Material* m : materials) {
+    if (m->GetTexture(name) == keep.texture.get()) {
+      bool recorded = false;
+      for (auto& l : layers_) recorded = recorded || (l->key == m && l->property == name && l->texture == keep.texture);
+      if (recorded) continue;
+    }
+    // A material with a layer of its own gives it up for the shared one.
+    std::erase_if(layers_, [&](const std::unique_ptr<Layer>& l) { return l->key == m && l->property == name; });
+    Join(keep, *m);
+  }
+  return static_cast<int>(materials.size());
 }
 
 bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotation, const Texture* decal, bool erase) {
