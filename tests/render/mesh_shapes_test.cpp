@@ -189,6 +189,29 @@ TEST(CarBodyShape, RoundingTakesVolumeFromTheExtrudedOutline) {
   EXPECT_GT(rounded, full * 0.85);
 }
 
+// Paint is kept in the body's texture space: were the two flat sides (or a side and the wrap) to
+// share texels, a decal on the left door would show on the right one too.
+TEST(CarBodyShape, ItsWrapAndEachFlatSideOwnASeparatePartOfTextureSpace) {
+  Mesh m;
+  shapes::CarBodyShape s;
+  s.profile = CarProfile();
+  shapes::CarBody(m, s);
+  ASSERT_EQ(m.uvs.size(), m.positions.size());
+  // The mesh ends with the two flat sides, one vertex per outline point each, left first.
+  const size_t n = s.profile.size(), total = m.uvs.size();
+  ASSERT_GT(total, 2 * n);
+  for (size_t v = 0; v < total; ++v) {
+    const Vec2 uv = m.uvs[v];
+    if (v >= total - n) {
+      EXPECT_TRUE(m.normals[v].x > 0.99f && uv.x >= 0.5f && uv.y >= 0.5f) << "right side at " << uv.x << ", " << uv.y;
+    } else if (v >= total - 2 * n) {
+      EXPECT_TRUE(m.normals[v].x < -0.99f && uv.x <= 0.5f && uv.y >= 0.5f) << "left side at " << uv.x << ", " << uv.y;
+    } else {
+      EXPECT_LE(uv.y, 0.5f) << "wrap at " << uv.x << ", " << uv.y;
+    }
+  }
+}
+
 TEST(CarBodyShape, TooFewPointsGiveAnEmptyMeshAndAnError) {
   eng::LogCapture log;
   Mesh m;

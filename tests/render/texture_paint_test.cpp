@@ -270,6 +270,44 @@ TEST_P(DecalPaintBoth, OptionsReturnToTheirDefaultsAfterAStampButNotAfterAnErase
 
 INSTANTIATE_TEST_SUITE_P(Paths, DecalPaintBoth, kBothPaths, CaseName());
 
+// A car's body and roof are laid out side by side in one texture space and stored as one picture:
+// once shared, a stamp across both lands in the same layer, and a later stamp keeps using it.
+TEST_P(DecalPaintBoth, PartsSharingALayerPaintOnePicture) {
+  eng::SceneObject& car = rt().CreateObject("Car");
+  eng::MeshRenderer& body = TiledBoxAt("Body", {-0.6f, 0, 0}, {1, 1, 1}, &car);
+  eng::MeshRenderer& roof = TiledBoxAt("Roof", {0.6f, 0, 0}, {1, 1, 1}, &car);
+  eng::Material roofMaterial{"Standard"};
+  roof.SetSharedMaterial(&roofMaterial);
+  // The roof's texture space is the top tile row only, the body's the bottom one.
+  for (eng::MeshRenderer* r : {&body, &roof}) {
+    eng::Mesh& mesh = r->Owner().Get<eng::MeshFilter>()->OwnMesh();
+    for (eng::Vec2& uv : mesh.uvs) uv.y = uv.y * 0.5f + (r == &roof ? 0.5f : 0.0f);
+    mesh.MarkChanged();
+  }
+
+  ASSERT_EQ(painter.ShareLayer(car, "_DecalTex"), 2);
+  ASSERT_NE(Layer(body), nullptr);
+  EXPECT_EQ(Layer(body), Layer(roof));
+  EXPECT_EQ(painter.LayerOf(material, "_DecalTex"), painter.LayerOf(roofMaterial, "_DecalTex"));
+
+  painter.SetTextureProperty("_DecalTex");
+  painter.SetSize(2.0f);
+  ASSERT_TRUE(painter.Stamp(car, {0, 0, -3}, Quat::Identity(), &decal));
+  eng::Texture* layer = Layer(body);
+  EXPECT_EQ(Layer(roof), layer) << "a stamp must not give a sharing part a layer of its own";
+  // Both parts' front faces are painted, each in its own half of the one picture.
+  int bottom = 0, top = 0;
+  for (int y = 0; y < layer->Height(); ++y)
+    for (int x = 0; x < layer->Width(); ++x)
+      if (layer->GetPixel32(x, y).a > 0) ++(y < layer->Height() / 2 ? bottom : top);
+  EXPECT_GT(bottom, 0);
+  EXPECT_GT(top, 0);
+  // Sharing again keeps the painted layer.
+  EXPECT_EQ(painter.ShareLayer(car, "_DecalTex"), 2);
+  EXPECT_EQ(Layer(body), layer);
+  EXPECT_EQ(PaintedPixels(*layer), bottom + top);
+}
+
 TEST_F(DecalPaint, AnAlphaZeroStampPreparesTheLayerWithoutPainting) {
   eng::MeshRenderer& box = TiledBoxAt("Box", {0, 0, 0});
   painter.SetTextureProperty("_DecalTex");
