@@ -402,13 +402,13 @@ void CarTuningController::ApplyDecalState() {
       const std::string& slot = decalTextureNames[i];
       auto original = std::find_if(originalSlots_.begin(), originalSlots_.end(),
                                    [&](const OriginalSlot& o) { return o.material.get() == m && o.slot == slot; });
-      if (show) {
-        if (original == originalSlots_.end()) originalSlots_.push_back({m, slot, m->GetTexture(slot)});
-        m->SetTexture(slot, decalState.textures[i].get());
-      } else if (original != originalSlots_.end()) {
-        // No decals stored: the slot shows what it showed before any decal was put there.
-        m->SetTexture(slot, original->texture.get());
+      // What the slot showed the first time it was seen, before any decal or paint layer: a car
+      // painted and then put back to no decals (paint mode cancelled) shows it again.
+      if (original == originalSlots_.end()) {
+        originalSlots_.push_back({m, slot, m->GetTexture(slot)});
+        original = originalSlots_.end() - 1;
       }
+      m->SetTexture(slot, show ? decalState.textures[i].get() : original->texture.get());
     }
   }
 }
