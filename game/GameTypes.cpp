@@ -20,6 +20,8 @@
 #include "flow/MenuControllers.h"
 #include "flow/SceneFlow.h"
 #include "flow/TouchControls.h"
+#include "replay/PhotoMode.h"
+#include "replay/ReplayDrive.h"
 #include "garage/CarAppearance.h"
 #include "garage/CarNumber.h"
 #include "garage/CarTuningController.h"
@@ -252,6 +254,8 @@ void RegisterGameTypes() {
   eng::RegisterType<GameController3>();
   eng::RegisterType<GuiController3>();
   eng::RegisterType<TouchControls>();
+  eng::RegisterType<replay::ReplayRecorder>();
+  eng::RegisterType<PhotoMode>();
   eng::RegisterType<ToggleHands>();
   eng::RegisterType<DialogStack>();
   eng::RegisterType<StackedDialog>();
