@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/input.h"
 #include "engine/log.h"
@@ -255,8 +256,27 @@ void ReplayPlayback::SetSpeed(float speed) { speed_ = std::clamp(std::isfinite(s
 void ReplayPlayback::SetCamera(Camera c) {
   camera_ = c;
   if (!rt_) return;
-  if (GameController3* session = rt_->FindFirst<GameController3>())
-    if (VehicleCamera* chase = session->cameraController.get()) chase->SetEnabled(c == Camera::Chase);
+  // The chasing camera keeps running either way (its state is part of the drive); the free view is
+  // a camera of its own, drawn in the chasing camera's place.
+  GameController3* session = rt_->FindFirst<GameController3>();
+  VehicleCamera* chase = session ? session->cameraController.get() : nullptr;
+  eng::Camera* level = chase ? chase->Owner().Get<eng::Camera>() : nullptr;
+  eng::Camera* free = dynamic_cast<eng::Camera*>(freeCamera_.get());
+  if (c == Camera::Free && !free && level) {
+    eng::SceneObject& o = rt_->CreateObject("ReplayCamera");
+    free = &o.Add<eng::Camera>();
+    free->fieldOfView = level->fieldOfView;
+    free->nearClipPlane = level->nearClipPlane;
+    free->farClipPlane = level->farClipPlane;
+    free->layerCullDistances = level->layerCullDistances;
+    free->depth = level->depth + 1;
+    freeCamera_ = eng::Ref<eng::Component>(free);
+    const eng::Vec3 d = level->Owner().Position() - (session->carController() ? session->carController()->Owner().Position() : eng::Vec3{});
+    orbit_.yaw = std::atan2(-d.x, -d.z) * 57.2957795f;
+  }
+  if (free) free->SetEnabled(c == Camera::Free);
+  if (level) level->SetEnabled(c == Camera::Chase);
+  PlaceFreeCamera();
 }
 
 void ReplayPlayback::SeekTo(double seconds) {
@@ -321,6 +341,7 @@ bool ReplayPlayback::PlayFrame(double& seconds) {
     rt_->SetTimeState(replay_.time);
     WatchPresses();
     SetCamera(camera_);
+    ShowOverlay();
   }
   for (const Checkpoint& c : replay_.checkpoints)
     if (c.frame == frame_ && frame_ > 0 && c.hash != eng::HashSimulationState(*rt_)) {
@@ -366,15 +387,60 @@ void ReplayPlayback::PlaceFreeCamera() {
   if (camera_ != Camera::Free || !rt_) return;
   GameController3* session = rt_->FindFirst<GameController3>();
   CarController* car = session ? session->carController() : nullptr;
-  eng::Camera* cam = eng::Camera::Main(*rt_);
+  auto* cam = dynamic_cast<eng::Camera*>(freeCamera_.get());
   if (!car || !cam) return;
   const eng::Vec3 target = car->Owner().Position();
   cam->Owner().SetPosition(orbit_.Position(target));
   cam->Owner().SetRotation(orbit_.Rotation(target));
 }
 
+void ReplayPlayback::ShowOverlay() {
+  // The level's own HUD stays in place (its parts run the drive as recorded) but is drawn too small
+  // to see or press; the replay's own line sits on top.
+  for (eng::ui::Canvas* c : rt_->FindAll<eng::ui::Canvas>(true)) {
+    c->scaleWithScreen = false;
+    c->scaleFactor = 0.0001f;
+  }
+  eng::SceneObject& root = rt_->CreateObject("ReplayOverlay");
+  root.Add<eng::ui::RectBox>();
+  eng::ui::Canvas& canvas = root.Add<eng::ui::Canvas>();
+  canvas.sortOrder = 100;
+  canvas.matchWidthOrHeight = 1;
+  eng::SceneObject& band = rt_->CreateObject("Band", &root);
+  eng::ui::RectBox& box = band.Add<eng::ui::RectBox>();
+  box.anchorMin = {0, 1};
+  box.anchorMax = {1, 1};
+  box.pivot = {0.5f, 1};
+  box.sizeDelta = {0, 76};
+  band.Add<eng::ui::Image>().color = {0.08f, 0.09f, 0.11f, 0.72f};
+  eng::SceneObject& line = rt_->CreateObject("Status", &band);
+  eng::ui::RectBox& lineBox = line.Add<eng::ui::RectBox>();
+  lineBox.anchorMin = {0, 0};
+  lineBox.anchorMax = {1, 1};
+  lineBox.sizeDelta = {-40, 0};
+  eng::ui::Text& text = line.Add<eng::ui::Text>();
+  text.fontSize = 18;
+  text.bold = true;
+  status_ = eng::Ref<eng::Component>(&text);
+  UpdateOverlay();
+}
+
+void ReplayPlayback::UpdateOverlay() {
+  auto* text = dynamic_cast<eng::ui::Text*>(status_.get());
+  if (!text) return;
+  const double total = DriveSeconds(replay_, replay_.frames.size());
+  char line[320];
+  const int s = static_cast<int>(seconds_), t = static_cast<int>(total);
+  std::snprintf(line, sizeof line, "REPLAY  %d:%02d / %d:%02d   %s  x%g  %s camera      Space pause  Up/Down speed  Left/Right seek  C camera  Esc leave",
+                s / 60, s % 60, t / 60, t % 60, paused_ ? "paused" : (Finished() ? "end" : "playing"), static_cast<double>(speed_),
+                camera_ == Camera::Free ? "free" : "chase");
+  text->text = problem_.empty() ? line : problem_ + "   Esc leave";
+  text->color = problem_.empty() ? eng::Color::White() : eng::Color{1, 0.6f, 0.5f, 1};
+}
+
 bool ReplayPlayback::BeginFrame(double& seconds) {
   if (!active_ || !rt_) return true;
+  if (!nested_) UpdateOverlay();
   if (nested_) return loading_ ? LoadingFrame(seconds) : PlayFrame(seconds);
   const float real = static_cast<float>(seconds);
   if (!loading_) ViewerKeys(real);
@@ -384,7 +450,9 @@ bool ReplayPlayback::BeginFrame(double& seconds) {
     nested_ = true;
     rt_->SetDrawing(false);
     if (loading_) rt_->Frame(0);
-    while (active_ && problem_.empty() && frame_ < seekTarget_ && frame_ < replay_.frames.size()) rt_->Frame(0);
+    // A fresh start plays its first frame at once, so even a paused replay shows the level as it began.
+    const uint32_t target = std::max<uint32_t>(seekTarget_, 1);
+    while (active_ && problem_.empty() && frame_ < target && frame_ < replay_.frames.size()) rt_->Frame(0);
     rt_->SetDrawing(true);
     nested_ = false;
     seekTarget_ = 0;

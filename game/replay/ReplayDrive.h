@@ -86,6 +86,8 @@ private:
   void PlaceFreeCamera();
   void WatchPresses();
   void Fail(std::string message);
+  void ShowOverlay();
+  void UpdateOverlay();
 
   eng::Runtime* rt_ = nullptr;
   Replay replay_;
@@ -101,6 +103,8 @@ private:
   class Profile;  // the recorded profile, bound as the game's store while the replay plays
   std::unique_ptr<Profile> profile_;
   eng::SubscriptionSet presses_;
+  eng::Ref<eng::Component> status_;      // the overlay's text (an eng::ui::Text)
+  eng::Ref<eng::Component> freeCamera_;  // the free view's camera (an eng::Camera), made when first used
 };
 
 /// On a level's main object: records the drive from the level's first frame, and answers the

@@ -61,7 +61,7 @@ const View kViews[] = {
     // The manual gearbox adds the drive and reverse halves.
     {"Level1ManualGearbox", "Level1",
      {"step 1", "click /Canvas/SelectControls/Box/Manual", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 16, ""},
-    {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 5,
+    {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 7,
      "/Canvas/Controls"},
     // A message across the top, closed by a tap on it.
     {"Level1Popup", "Level1",

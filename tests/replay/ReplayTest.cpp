@@ -140,6 +140,7 @@ TEST_F(ReplayOfADrive, SeekingForwardsAndBackPlaysTheSameDrive) {
   int calls = 0;
   const End end = Play(*recorded, [&calls](replay::ReplayPlayback& p) {
     // Forward to 40 s, back to 10 s (a fresh start simulated without drawing), then on to the end.
+    if (calls == 2) p.SetCamera(replay::ReplayPlayback::Camera::Free);
     if (calls == 5) p.SeekTo(40);
     if (calls == 6) {
       EXPECT_NEAR(p.Seconds(), 40, 0.05);
