@@ -105,6 +105,16 @@ uint32_t Bits(float f) {
 
 enum SampleBits : uint8_t { kAnalogSet = 1, kPressed = 2, kReleased = 4, kDigital = 8, kAnalog = 16 };
 
+uint8_t FlagsOf(const eng::ActionSample& s) {
+  return static_cast<uint8_t>((s.analogSet ? kAnalogSet : 0) | (s.pressed ? kPressed : 0) | (s.released ? kReleased : 0) |
+                              (s.digital != 0 ? kDigital : 0) | (s.analog != 0 ? kAnalog : 0));
+}
+
+constexpr uint8_t kFlagsFollow = 0x20;  // in a change's head byte, beside the action's number
+
+// A changed action: its number (and whether its flags changed, then the flags), the digital value
+// as it is, the analog value as the step of its bits from the frame before (a moving stick takes
+// small steps, so few bytes).
 void WriteFrameDiff(Writer& w, const ReplayFrame& prev, const ReplayFrame& f) {
   w.Signed(static_cast<int64_t>(Bits(f.seconds)) - static_cast<int64_t>(Bits(prev.seconds)));
   uint8_t changed = 0;
@@ -112,13 +122,14 @@ void WriteFrameDiff(Writer& w, const ReplayFrame& prev, const ReplayFrame& f) {
   w.Byte(changed);
   for (size_t i = 0; i < f.actions.size(); ++i) {
     const eng::ActionSample& s = f.actions[i];
-    if (s == prev.actions[i]) continue;
-    w.Byte(static_cast<uint8_t>(i));
-    const uint8_t bits = (s.analogSet ? kAnalogSet : 0) | (s.pressed ? kPressed : 0) | (s.released ? kReleased : 0) |
-                         (s.digital != 0 ? kDigital : 0) | (s.analog != 0 ? kAnalog : 0);
-    w.Byte(bits);
-    if (bits & kDigital) w.Raw(s.digital);
-    if (bits & kAnalog) w.Raw(s.analog);
+    const eng::ActionSample& before = prev.actions[i];
+    if (s == before) continue;
+    const uint8_t flags = FlagsOf(s);
+    const bool flagsChanged = flags != FlagsOf(before);
+    w.Byte(static_cast<uint8_t>(i | (flagsChanged ? kFlagsFollow : 0)));
+    if (flagsChanged) w.Byte(flags);
+    if (flags & kDigital) w.Raw(s.digital);
+    if (flags & kAnalog) w.Signed(static_cast<int64_t>(Bits(s.analog)) - static_cast<int64_t>(Bits(before.analog)));
   }
 }
 
@@ -131,15 +142,22 @@ bool ReadFrameDiff(Reader& r, const ReplayFrame& prev, ReplayFrame& f) {
   if (!(f.seconds >= 0 && f.seconds <= 10)) return false;
   const uint8_t changed = r.Byte();
   for (uint8_t c = 0; c < changed && r.ok; ++c) {
-    const uint8_t i = r.Byte();
-    if (i >= f.actions.size()) return false;
-    const uint8_t flags = r.Byte();
+    const uint8_t head = r.Byte();
+    const uint8_t i = head & 0x1f;
+    if (i >= f.actions.size() || (head & ~(0x1f | kFlagsFollow))) return false;
+    const eng::ActionSample& before = prev.actions[i];
+    const uint8_t flags = (head & kFlagsFollow) ? r.Byte() : FlagsOf(before);
     eng::ActionSample s;
     s.analogSet = flags & kAnalogSet;
     s.pressed = flags & kPressed;
     s.released = flags & kReleased;
     if (flags & kDigital) s.digital = r.Raw<float>();
-    if (flags & kAnalog) s.analog = r.Raw<float>();
+    if (flags & kAnalog) {
+      const int64_t analogBits = static_cast<int64_t>(Bits(before.analog)) + r.Signed();
+      if (analogBits < 0 || analogBits > 0xffffffffll) return false;
+      const uint32_t stored = static_cast<uint32_t>(analogBits);
+      std::memcpy(&s.analog, &stored, sizeof stored);
+    }
     if (!std::isfinite(s.digital) || !std::isfinite(s.analog)) return false;
     f.actions[i] = s;
   }

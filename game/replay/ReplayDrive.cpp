@@ -234,6 +234,7 @@ bool ReplayPlayback::Start(eng::Runtime& rt, Replay r, std::string& error) {
   paused_ = false;
   problem_.clear();
   seekTarget_ = 0;
+  rt.Single<eng::Controls>().ClearHolds();
   rt.SetFrameDriver(this);
   return true;
 }
@@ -316,6 +317,7 @@ bool ReplayPlayback::LoadingFrame(double& seconds) {
     PutOptions(driving, VehicleSettings::Instance());
   });
   loading_ = false;
+  endChecked_ = false;
   frame_ = 0;
   seconds_ = 0;
   pressDone_.assign(replay_.presses.size(), false);
@@ -333,6 +335,15 @@ void ReplayPlayback::WatchPresses() {
   });
 }
 
+bool ReplayPlayback::Verify() {
+  for (const Checkpoint& c : replay_.checkpoints)
+    if (c.frame == frame_ && frame_ > 0 && c.hash != eng::HashSimulationState(*rt_)) {
+      Fail(PartedMessage(seconds_));
+      return false;
+    }
+  return true;
+}
+
 bool ReplayPlayback::PlayFrame(double& seconds) {
   if (frame_ == 0) {
     // Again: the last scene's objects store what they hold as they go (a car's fuel).
@@ -343,11 +354,7 @@ bool ReplayPlayback::PlayFrame(double& seconds) {
     SetCamera(camera_);
     ShowOverlay();
   }
-  for (const Checkpoint& c : replay_.checkpoints)
-    if (c.frame == frame_ && frame_ > 0 && c.hash != eng::HashSimulationState(*rt_)) {
-      Fail(PartedMessage(seconds_));
-      return false;
-    }
+  if (!Verify()) return false;
   // Presses made outside the played frames (a pointer, a script) go in where they were made.
   for (size_t i = 0; i < replay_.presses.size(); ++i) {
     const UiPress& p = replay_.presses[i];
@@ -458,6 +465,10 @@ bool ReplayPlayback::BeginFrame(double& seconds) {
     seekTarget_ = 0;
     PlaceFreeCamera();
     return false;
+  }
+  if (frame_ >= replay_.frames.size() && !endChecked_) {
+    endChecked_ = true;  // the digest where the drive ended
+    Verify();
   }
   if (paused_ || !problem_.empty() || frame_ >= replay_.frames.size()) {
     PlaceFreeCamera();

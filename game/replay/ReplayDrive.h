@@ -59,7 +59,8 @@ public:
   /// Ends playing: the profile and the controls are the player's own again, and the menu loads.
   void Stop(bool toMenu = true);
   bool Active() const { return active_; }
-  bool Finished() const { return active_ && frame_ >= replay_.frames.size(); }
+  /// Every frame played and the end's digest compared.
+  bool Finished() const { return active_ && frame_ >= replay_.frames.size() && endChecked_; }
   /// Set when the replay parted from the recorded drive (and was stopped there); empty while it agrees.
   const std::string& Problem() const { return problem_; }
   uint32_t Frame() const { return frame_; }
@@ -82,6 +83,9 @@ public:
 private:
   bool LoadingFrame(double& seconds);
   bool PlayFrame(double& seconds);
+  /// Compares the digest with the recorded one for the frames played so far, if there is one;
+  /// false (and stopped with the message) when they differ.
+  bool Verify();
   void ViewerKeys(float realSeconds);
   void PlaceFreeCamera();
   void WatchPresses();
@@ -91,7 +95,7 @@ private:
 
   eng::Runtime* rt_ = nullptr;
   Replay replay_;
-  bool active_ = false, loading_ = false, nested_ = false, paused_ = false;
+  bool active_ = false, loading_ = false, nested_ = false, paused_ = false, endChecked_ = false;
   uint32_t frame_ = 0;
   double seconds_ = 0, owed_ = 0;  // drive seconds played; real seconds of slow motion not yet played
   float speed_ = 1;

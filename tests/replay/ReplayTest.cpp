@@ -2,7 +2,9 @@
 // longer reproduce is refused or stopped with its message; the file keeps everything compactly.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -163,6 +165,23 @@ TEST_F(ReplayOfADrive, TheFileKeepsTheDriveCompactly) {
   std::printf("replay: %zu bytes for %.1f s, %.0f bytes a minute\n", bytes.size(), minutes * 60, perMinute);
   EXPECT_LT(perMinute, 50 * 1024);
 
+  // A harder minute: a window's frames at about 60 a second, each a little different, and a
+  // gamepad's stick and trigger moving every frame.
+  replay::Replay pad = *recorded;
+  pad.frames.clear();
+  std::mt19937 jitter(7);
+  std::uniform_real_distribution<float> wobble(-0.0015f, 0.0015f);
+  for (int i = 0; i < 3600; ++i) {
+    replay::ReplayFrame f;
+    f.seconds = 1.0f / 60 + wobble(jitter);
+    f.actions[static_cast<size_t>(eng::Action::Steer)] = {0, std::sin(i * 0.01f), true, false, false};
+    f.actions[static_cast<size_t>(eng::Action::Throttle)] = {0, 0.5f + 0.5f * std::cos(i * 0.013f), true, false, false};
+    pad.frames.push_back(f);
+  }
+  const size_t padBytes = replay::Encode(pad).size();
+  std::printf("replay: a gamepad minute at 60 frames a second takes %zu bytes\n", padBytes);
+  EXPECT_LT(padBytes, 50u * 1024);
+
   const std::string path = (std::filesystem::temp_directory_path() / "zev_replay_test.zevreplay").string();
   std::string error;
   ASSERT_TRUE(replay::SaveFile(path, *recorded, error)) << error;
@@ -209,6 +228,29 @@ TEST_F(ReplayOfADrive, AReplayThatPartsFromTheGameStopsWhereItDoes) {
   Play(r);
   // Frame 600 begins 3 frames of 1/60 s (entering the level) and 597 of 1/30 s in: 0:19.
   EXPECT_EQ(problem, replay::PartedMessage(3.0 / 60 + 597.0 / kFps));
+}
+
+// As a player does it: the level entered through the loading scene, a drive held by the console's
+// controls, the pause menu's "Replay". The replay plays to the drive's end and agrees there, and
+// the holds of the drive are not heard again when the replay's frames come round to them.
+TEST(ReplayFromThePauseMenu, PlaysTheDriveSoFarToTheSameEnd) {
+  auto host = Boot();
+  Console console(*host);
+  for (const char* line : {"scene load Menu", "static SceneLoader LoadScene 3 true true", "wait 5",
+                           "click /Canvas/SelectControls/Box/BtnOk", "input throttle 1 200", "input steer 0.4 100", "wait 5",
+                           "input pause 1", "step 2"})
+    EXPECT_NE(console.Handle(line).find("\"ok\":true"), std::string::npos) << line;
+  const uint64_t paused = eng::HashSimulationState(host->World());
+  EXPECT_NE(console.Handle("click /Canvas/PauseMenu/Box/BtnReplay").find("\"ok\":true"), std::string::npos);
+  replay::ReplayPlayback& player = host->World().Single<replay::ReplayPlayback>();
+  ASSERT_TRUE(player.Active());
+  for (int i = 0; i < 2000 && !player.Finished() && player.Problem().empty(); ++i) host->Step(1, 60);
+  EXPECT_TRUE(player.Finished());
+  EXPECT_EQ(player.Problem(), "");
+  EXPECT_EQ(eng::HashSimulationState(host->World()), paused);
+  host->Step(30, 60);  // the end holds; the pause the drive ended on does not leave the replay
+  EXPECT_TRUE(player.Active());
+  EXPECT_EQ(host->World().ActiveScene().Name(), "Level1");
 }
 
 }  // namespace

@@ -167,6 +167,8 @@ public:
   void Hold(Action a, float value, int frames);
   /// Whether a hold is in force this frame.
   bool Holding(Action a) const;
+  /// Lets go of every hold, also ones due later (a replay winds the frame count back).
+  void ClearHolds() { holds_ = {}; }
 
   // ---- recording and playback (a replay feeds action values, never keys)
   using Frame = std::array<ActionSample, static_cast<size_t>(Action::Count)>;
