@@ -319,7 +319,6 @@ std::optional<Replay> Decode(const std::string& bytes, std::string& error) {
     error = "a replay of " + std::to_string(frames) + " frames, more than the " + std::to_string(kMaxFrames) + " kept";
     return std::nullopt;
   }
-  if (r.ok) rep.frames.reserve(static_cast<size_t>(frames));
   ReplayFrame prev;
   while (r.ok && rep.frames.size() < frames) {
     const uint64_t same = r.Var();

@@ -65,8 +65,9 @@ struct Replay {
   std::vector<Checkpoint> checkpoints;
 };
 
-/// Longest drive a file may hold (frames): four hours at 240 frames a second.
-inline constexpr uint32_t kMaxFrames = 4u * 3600u * 240u;
+/// Longest drive a recording or a file holds (frames): 20 minutes at 120 frames a second, about
+/// 44 MB in memory at most; a recording stops there and keeps what it has.
+inline constexpr uint32_t kMaxFrames = 20u * 60u * 120u;
 
 /// The bytes of a replay: a header, then change-only records of the frames (a frame that repeats
 /// the previous one costs a count), the presses and the checkpoints.
