@@ -114,7 +114,17 @@ void PhotoMode::OnFrame() {
 }
 
 void PhotoMode::OnAfterFrame() {
-  if (active_) ApplyLens();
+  if (!active_) return;
+  // The session shows some of its buttons by the car's state every frame (the reset button while
+  // it stands): they stay hidden until photo mode ends. The share's pop-up may come and go.
+  const eng::SceneObject* popup = share ? share->popup.get() : nullptr;
+  if (eng::SceneObject* c = canvas.get())
+    for (const auto& child : c->Children())
+      if (child.get() != panel.get() && child.get() != popup && child->ActiveSelf()) {
+        hidden_.push_back({eng::Ref<eng::SceneObject>(child.get()), true});
+        child->SetActive(false);
+      }
+  ApplyLens();
 }
 
 void PhotoMode::ApplyLens() {

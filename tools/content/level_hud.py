@@ -310,7 +310,9 @@ def pause_menu():
 def slider(name, caption, x, low, high, value):
     """A horizontal slider with its caption above: a track, the filled part and a round handle."""
     path = f"{CANVAS}/PhotoPanel/Bar/{name}"
-    fields = {"minValue": low, "maxValue": high, "value": value, "fillRect": f"{path}/Fill", "handleRect": f"{path}/Handle"}
+    # Dragged, not walked to: the arrow keys fly photo mode's camera.
+    fields = {"minValue": low, "maxValue": high, "value": value, "fillRect": f"{path}/Fill", "handleRect": f"{path}/Handle",
+              "keyNavigation": False}
     return obj(name, [box((0.5, 0.5), (300, 16), (x, -14)), image([0.05, 0.05, 0.07, 1], 8),
                       {"type": "Slider", "fields": fields}],
                [obj("Fill", [box((0, 0), (0, 0), anchor_max=(0.5, 1)), image(ACCENT, 8, raycast=False)]),
