@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -15,12 +16,14 @@
 #include "headless_run.h"
 #include "prefs_commands.h"
 #include "windowed_run.h"
+#include "engine/state_hash.h"
 #include "engine/window.h"
+#include "replay/ReplayDrive.h"
 
 namespace {
 void Usage(std::ostream& out) {
   out << "usage: zevdrive [--version] [--headless] [--console] [--store PATH | --memory-store] [--content DIR] [--scene NAME]\n"
-         "                [--config FILE] [--seconds N] [--seed N]\n"
+         "                [--config FILE] [--seconds N] [--seed N] [--replay FILE]\n"
          "       zevdrive prefs dump|get|set|delete|clear ... [--store PATH]\n";
 }
 }  // namespace
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
   bool wantHeadless = false;
   std::string startScene;  // a scene to open right after start (test scenes), by name
   std::optional<uint64_t> seed;  // the runtime's random seed; none: a device seed
+  std::string replayPath;        // a saved drive to play back instead of the menu
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* name) -> std::string {
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
     else if (a == "--content") host.contentDir = value("--content");
     else if (a == "--config") host.configPath = value("--config");
     else if (a == "--scene") startScene = value("--scene");
+    else if (a == "--replay") replayPath = value("--replay");
     else if (a == "--seconds") {
       // Checked rather than read with atof: a word that is not a number would silently run the
       // tour, and one too large would overflow the frame count.
@@ -122,6 +127,26 @@ int main(int argc, char** argv) {
   if (!startScene.empty() && !game.World().LoadScene(startScene)) {
     std::cerr << "zevdrive: no scene named " << startScene << '\n';
     return 2;
+  }
+  if (!replayPath.empty()) {
+    std::string replayError;
+    std::optional<replay::Replay> saved = replay::LoadFile(replayPath, replayError);
+    replay::ReplayPlayback& player = game.World().Single<replay::ReplayPlayback>();
+    if (!saved || !player.Start(game.World(), std::move(*saved), replayError)) {
+      std::cerr << "zevdrive: " << replayError << '\n';
+      return 1;
+    }
+    if (!window && !console) {
+      // Without a window the drive is played to its end and its outcome told.
+      while (player.Active() && !player.Finished() && player.Problem().empty()) game.Step(1, 60.0);
+      if (!player.Problem().empty()) {
+        std::cerr << "zevdrive: " << player.Problem() << '\n';
+        return 1;
+      }
+      std::printf("replay: %.2f s of %s played; state %016llx\n", player.Seconds(), game.World().ActiveScene().Name().c_str(),
+                  static_cast<unsigned long long>(eng::HashSimulationState(game.World())));
+      return 0;
+    }
   }
   if (console) return RunConsole(game);
   if (window) {

@@ -24,6 +24,8 @@
 #include "flow/DesktopSession.h"
 #include "settings/PlayerSettings.h"
 #include "flow/SettingsScreen.h"
+#include "replay/PhotoMode.h"
+#include "replay/ReplayDrive.h"
 #include "garage/CarAppearance.h"
 #include "garage/CarNumber.h"
 #include "garage/CarTuningController.h"
@@ -284,6 +286,8 @@ void RegisterGameTypes() {
   eng::RegisterType<TouchControls>();
   eng::RegisterType<SettingsScreen>();
   eng::RegisterType<DesktopSession>();
+  eng::RegisterType<replay::ReplayRecorder>();
+  eng::RegisterType<PhotoMode>();
   eng::RegisterType<ToggleHands>();
   eng::RegisterType<DialogStack>();
   eng::RegisterType<StackedDialog>();

@@ -212,6 +212,7 @@ float Controls::BindingValue(const Input& in, const Binding& b) const {
 ActionReading Controls::Read(const Input& in, Action a, DeviceMask devices) const {
   ActionReading r;
   if (!Valid(a)) return r;
+  if (const ActionSample* fed = FedSample(a)) return {fed->digital, fed->analog, fed->analogSet};
   const ActionSetup& setup = setups_[Index(a)];
   if (Holding(a)) {
     r.analog = holds_[Index(a)].value;
@@ -258,6 +259,7 @@ bool Controls::Held(const Input& in, Action a, DeviceMask devices) const {
 
 bool Controls::Pressed(const Input& in, Action a, DeviceMask devices) const {
   if (!Valid(a)) return false;
+  if (const ActionSample* fed = FedSample(a)) return fed->pressed;
   const HeldValue& h = holds_[Index(a)];
   if (Holding(a)) return frame_ == h.after + 1 && std::fabs(h.value) >= 0.5f;
   for (const Binding& b : setups_[Index(a)].bindings) {
@@ -270,6 +272,7 @@ bool Controls::Pressed(const Input& in, Action a, DeviceMask devices) const {
 
 bool Controls::Released(const Input& in, Action a, DeviceMask devices) const {
   if (!Valid(a)) return false;
+  if (const ActionSample* fed = FedSample(a)) return fed->released;
   const HeldValue& h = holds_[Index(a)];
   if (Holding(a)) return false;
   if (frame_ == h.last + 1 && h.last > h.after && std::fabs(h.value) >= 0.5f) return true;
@@ -287,6 +290,18 @@ float Controls::Follow(Action a, float current, const ActionReading& r, float dt
   // Back towards rest (or through it) at the return rate, out towards a press at the rise rate.
   const bool returning = target == 0 || target * current < 0 || std::fabs(target) < std::fabs(current);
   return MoveTowards(current, target, (returning ? setup.fall : setup.rise) * dt);
+}
+
+// ---- recording ------------------------------------------------------------------------------------
+
+Controls::Frame Controls::Sample(const Input& in, const Masks& devices) const {
+  Frame out{};
+  for (size_t i = 0; i < out.size(); ++i) {
+    const Action a = static_cast<Action>(i);
+    const ActionReading r = Read(in, a, devices[i]);
+    out[i] = {r.digital, r.analog, r.analogSet, Pressed(in, a, devices[i]), Released(in, a, devices[i])};
+  }
+  return out;
 }
 
 // ---- holds ----------------------------------------------------------------------------------------

@@ -144,7 +144,25 @@ void Runtime::RemoveSystem(RuntimeSystem* system) {
 }
 void Runtime::AtEndOfFrame(std::function<void()> action) { endOfFrame_.push_back(std::move(action)); }
 
+void Runtime::ViewFrame(double realSeconds) {
+  // Only the picture moves: the clock, the counters, the controls and the components stand still.
+  const FrameTime saved = time_;
+  time_.unscaledDeltaTime = static_cast<float>(std::clamp(realSeconds, 0.0, static_cast<double>(time_.maximumDeltaTime)));
+  time_.deltaTime = 0;
+  for (RuntimeSystem* s : systems_) s->Render();
+  RunHook(kHookGuiPass, &Component::OnGuiPass);
+  std::vector<std::function<void()>> actions;
+  actions.swap(endOfFrame_);
+  for (auto& a : actions) a();
+  for (RuntimeSystem* s : systems_) s->EndOfFrame();
+  time_ = saved;
+}
+
 void Runtime::Frame(double realSeconds) {
+  if (frameDriver_ && !frameDriver_->BeginFrame(realSeconds)) {
+    ViewFrame(realSeconds);
+    return;
+  }
   FrameTime& t = time_;
   ++t.frameCount;
   Single<Controls>().NewFrame(t.frameCount);  // holds on actions count frames
@@ -193,8 +211,10 @@ void Runtime::Frame(double realSeconds) {
 
   FlushDestroyed();
   if (pendingLoad_ && !pendingLoad_->async_) {
+    sceneBuilding_ = true;
     while (!pendingLoad_->builder->Step(SIZE_MAX)) {
     }
+    sceneBuilding_ = false;
     SwitchScene();
   } else if (pendingLoad_ && pendingLoad_->progress_ >= 0.9f && !pendingLoad_->failed_) {
     SwitchScene();
@@ -474,10 +494,15 @@ std::shared_ptr<SceneLoad> Runtime::BeginLoad(int index, bool async) {
   op->index_ = index;
   op->name_ = sceneList_[static_cast<size_t>(index)];
   op->async_ = async;
+  streamsAtLastLoad_ = streamsHandedOut_;
   const std::string file = "scenes/" + op->name_ + ".json";
   op->builder = std::make_unique<SceneBuilder>(*this, file, false);
   std::optional<Json> doc = ReadJson(file);
-  if (!doc || !op->builder->Begin(*doc)) {
+  templatesCounted_.clear();
+  sceneBuilding_ = true;
+  const bool begun = doc && op->builder->Begin(*doc);
+  sceneBuilding_ = false;
+  if (!begun) {
     log::Error("LoadScene: scene " + op->name_ + " could not be read; staying in the current scene");
     op->failed_ = true;
     op->done_ = true;
@@ -522,7 +547,9 @@ std::shared_ptr<SceneLoad> Runtime::LoadSceneAsync(std::string_view name) {
 void Runtime::AdvanceLoad() {
   if (!pendingLoad_ || !pendingLoad_->async_ || pendingLoad_->progress_ >= 0.9f) return;
   SceneLoad& op = *pendingLoad_;
+  sceneBuilding_ = true;
   const bool built = op.builder->Step(static_cast<size_t>(std::max(1, config_.objectsPerLoadSlice)));
+  sceneBuilding_ = false;
   // The last tenth is the switch itself, at the end of the frame.
   op.progress_ = built ? 0.9f : std::min(0.89f, 0.9f * op.builder->Progress());
 }
@@ -586,8 +613,16 @@ std::optional<Json> Runtime::ReadJson(std::string_view relativePath) const {
 }
 
 SceneObject* Runtime::LoadTemplate(std::string_view resourcePath) {
-  if (auto it = templates_.find(resourcePath); it != templates_.end()) return it->second.get();
+  if (auto it = templates_.find(resourcePath); it != templates_.end()) {
+    // A scene draws the same streams whether its prefabs were built before or are built now: the
+    // first use of a cached one in a scene's build counts the streams its building took.
+    if (sceneBuilding_ && templatesCounted_.emplace(resourcePath).second)
+      if (auto n = templateStreams_.find(resourcePath); n != templateStreams_.end()) streamsHandedOut_ += n->second;
+    return it->second.get();
+  }
   const std::string key(resourcePath);
+  if (sceneBuilding_) templatesCounted_.insert(key);
+  const uint64_t streamsBefore = streamsHandedOut_;
   const std::string file = "resources/" + key + ".json";
   // Mark it as loading so a prefab that contains itself fails instead of recursing.
   templates_[key] = nullptr;
@@ -608,6 +643,7 @@ SceneObject* Runtime::LoadTemplate(std::string_view resourcePath) {
   root->templateSource_ = key;
   SceneObject* raw = root.get();
   templates_[key] = std::move(root);
+  templateStreams_[key] = streamsHandedOut_ - streamsBefore;
   return raw;
 }
 

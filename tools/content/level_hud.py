@@ -323,9 +323,15 @@ def pause_menu():
                 [label(caption, 24, INK if c == ACCENT else WHITE)]) for i, (n, caption, m, c) in enumerate(items)]
     rows.append(share_button(f"{CANVAS}/{root}", -110 - 84 * len(items)))
     rows.append(settings_button(-110 - 84 * (len(items) + 1)))
+    # Replay and photo mode share a row, so the box still fits a 720-pixel-high screen.
+    y = -110 - 84 * (len(items) + 2)
+    rows.append(replay_button(y, size=(156, 68), x=-82))
+    rows.append(obj("BtnPhoto", [box((0.5, 1), (156, 68), (82, y)), image(QUIET, 14),
+                                 {"type": "Button", "fields": {"onClick": [call(MAIN, "PhotoMode", "OnBtnPhotoMode")]}}],
+                    [label("Photo mode", 22)]))
     title = label("Paused", 34, ACCENT, name="Title", rect=box((0.5, 1), (360, 50), (0, -46)))
     return obj(root, [fill(), image(SHADE), share_component(root)],
-               [obj("Box", [box((0.5, 0.5), (400, 440 + 2 * 84)), image(PANEL, 22)], [title] + rows)], active=False)
+               [obj("Box", [box((0.5, 0.5), (400, 440 + 3 * 84)), image(PANEL, 22)], [title] + rows)], active=False)
 
 
 def settings_button(y):
@@ -338,6 +344,50 @@ def settings_button(y):
 def settings_panel():
     """The settings screen: its tabs and rows are made by the screen itself from the settings table."""
     return obj("SettingsPanel", [fill(), image(SHADE), {"type": "SettingsScreen"}], active=False)
+
+
+def slider(name, caption, x, low, high, value):
+    """A horizontal slider with its caption above: a track, the filled part and a round handle."""
+    path = f"{CANVAS}/PhotoPanel/Bar/{name}"
+    # Dragged, not walked to: the arrow keys fly photo mode's camera.
+    fields = {"minValue": low, "maxValue": high, "value": value, "fillRect": f"{path}/Fill", "handleRect": f"{path}/Handle",
+              "keyNavigation": False}
+    return obj(name, [box((0.5, 0.5), (300, 16), (x, -14)), image([0.05, 0.05, 0.07, 1], 8),
+                      {"type": "Slider", "fields": fields}],
+               [obj("Fill", [box((0, 0), (0, 0), anchor_max=(0.5, 1)), image(ACCENT, 8, raycast=False)]),
+                obj("Handle", [box((0.5, 0), (40, 40), anchor_max=(0.5, 1)), image(WHITE, 20, raycast=False)]),
+                label(caption, 20, WHITE, False, name="Caption", rect=box((0.5, 1), (300, 30), (0, 28)))])
+
+
+def photo_panel():
+    """Photo mode's controls along the bottom: the lens and the light, the picture and the way back.
+    The bar has a group of its own, which the capture hides; the root's is the dialog stack's."""
+    root = f"{CANVAS}/PhotoPanel"
+    bar_children = [
+        slider("FieldOfView", "Field of view", -330, 20, 100, 60),
+        slider("Exposure", "Exposure", 0, 0.25, 3, 1),
+        obj("BtnCapture", [box((0.5, 0.5), (200, 64), (260, 0)), image(ACCENT, 14),
+                           {"type": "Button", "fields": {"onClick": [call(MAIN, "PhotoMode", "OnBtnCapture")]}}],
+            [label("Take picture", 22, INK)]),
+        obj("BtnBack", [box((0.5, 0.5), (140, 64), (450, 0)), image(QUIET, 14),
+                        {"type": "Button", "fields": {"onClick": [call(MAIN, "PhotoMode", "OnBtnExitPhotoMode")]}}],
+            [label("Back", 22)]),
+    ]
+    bar_children.append(label("Arrows, a gamepad or a drag move the camera", 18, WHITE, False, name="Hint",
+                              rect=box((0.5, 1), (700, 28), (0, 18))))
+    bar = obj("Bar", [box((0, 0), (0, 120), (0, 60), anchor_max=(1, 0)), image([0.08, 0.09, 0.11, 0.72]),
+                      {"type": "CanvasGroup"}], bar_children)
+    share = {"type": "NativeShare", "fields": {
+        "messageFormat": "A photo from {0}", "popup": f"{CANVAS}/SharePopup",
+        "popupText": f"{CANVAS}/SharePopup/Box/Message", "hideWhileCapturing": f"{root}/Bar"}}
+    return obj("PhotoPanel", [fill(), share], [bar], active=False)
+
+
+def replay_button(y, size=(320, 68), x=0, anchor=(0.5, 1)):
+    """Plays the drive so far back (the session's recorder on the main object)."""
+    return obj("BtnReplay", [box(anchor, size, (x, y)), image(QUIET, 14),
+                             {"type": "Button", "fields": {"onClick": [call(MAIN, "ReplayRecorder", "OnBtnReplay")]}}],
+               [label("Replay", 24)])
 
 
 # ---- screenshots and the screens' fades ------------------------------------------------------------
@@ -385,14 +435,15 @@ def share_popup():
 def drowned():
     wasted = obj("Wasted", [fill(), image([0.35, 0.02, 0.02, 0.45], raycast=False)],
                  [label("WASTED", 96, [1, 0.85, 0.8, 1], name="Title", rect=box((0.5, 0.5), (700, 120), (0, 150)))], active=False)
-    restart = obj("RestartPanel", [box((0.5, 0.5), (520, 230), (0, -60)), image(PANEL, 22)],
+    restart = obj("RestartPanel", [box((0.5, 0.5), (520, 310), (0, -60)), image(PANEL, 22)],
                   [label("Your car is under water", 24, WHITE, False, name="Message", rect=box((0.5, 1), (480, 40), (0, -44))),
                    obj("BtnRestart", [box((0.5, 0), (210, 72), (-120, 62)), image(ACCENT, 14),
                                       {"type": "Button", "fields": {"onClick": [call(MAIN, GC, "OnBtnRestart")]}}],
                        [label("Restart", 24, INK)]),
                    obj("BtnMenu", [box((0.5, 0), (210, 72), (120, 62)), image(QUIET, 14),
                                    {"type": "Button", "fields": {"onClick": [call(MAIN, GC, "OnBtnMenu")]}}],
-                       [label("Main menu", 24)])], active=False)
+                       [label("Main menu", 24)]),
+                   replay_button(148, (450, 64), 0, (0.5, 0))], active=False)
     return [wasted, restart]
 
 
@@ -443,8 +494,8 @@ def select_the_confirm_button(node):
 
 # What the back key does to each dialog of the stack: press the named button of the dialog (its
 # choice as it stands), or None to close it; "keep" dialogs stay until one of their buttons is used.
-BACK_KEY = {"FuelHelp": None, "CansDialog": None, "NoConnection": None, "NoVideo": None, "SharePopup": None,
-            "PauseMenu": "Box/BtnContinue", "SelectControls": "Box/BtnOk", "RestartPanel": "keep",
+BACK_KEY = {"PhotoPanel": "Bar/BtnBack", "FuelHelp": None, "CansDialog": None, "NoConnection": None, "NoVideo": None,
+            "SharePopup": None, "PauseMenu": "Box/BtnContinue", "SelectControls": "Box/BtnOk", "RestartPanel": "keep",
             "SettingsPanel": None}
 
 
@@ -469,8 +520,8 @@ def stack_the_dialogs(dialogs):
 def canvas():
     driving = [driving_controls(), instruments()] + rear_mirror() + top_bar() + minimap()
     children = [leave_keys_to_the_car(n) for n in driving]
-    dialogs = stack_the_dialogs(fuel_dialogs() + [popup(), pause_menu(), share_popup(), control_dialog()] + drowned() +
-                                [settings_panel()])
+    dialogs = stack_the_dialogs(fuel_dialogs() + [popup(), pause_menu(), photo_panel(), share_popup(), control_dialog()] +
+                                drowned() + [settings_panel()])
     for d in dialogs:
         select_the_confirm_button(d)
     children += dialogs
@@ -508,7 +559,12 @@ def main_object():
               "textureWidth": 288, "textureHeight": 72}
     return {"name": "Main", "tag": "MAIN",
             "components": [{"type": "GameController3", "fields": session}, {"type": "GuiController3", "fields": gui},
-                           {"type": "RearMirror", "fields": mirror}],
+                           {"type": "RearMirror", "fields": mirror},
+                           {"type": "ReplayRecorder"},
+                           {"type": "PhotoMode", "fields": {
+                               "canvas": C, "panel": f"{C}/PhotoPanel", "pauseMenu": f"{C}/PauseMenu",
+                               "fovSlider": f"{C}/PhotoPanel/Bar/FieldOfView", "exposureSlider": f"{C}/PhotoPanel/Bar/Exposure",
+                               "share": f"{C}/PhotoPanel"}}],
             "children": [mirror_camera()]}
 
 

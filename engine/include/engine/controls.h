@@ -145,6 +145,16 @@ struct ControlTuning {
 struct RemapResult {
   bool ok = false;
   std::optional<Action> conflict;
+
+/// One action as the game read it in one frame, for recording a drive and playing it back: the
+/// reading, and whether a press began or ended. Playback feeds these in place of every device.
+struct ActionSample {
+  float digital = 0;
+  float analog = 0;
+  bool analogSet = false;
+  bool pressed = false;
+  bool released = false;
+  bool operator==(const ActionSample&) const = default;
 };
 
 class Controls {
@@ -194,6 +204,30 @@ public:
   void Hold(Action a, float value, int frames);
   /// Whether a hold is in force this frame.
   bool Holding(Action a) const;
+  /// Lets go of every hold, also ones due later (a replay winds the frame count back).
+  void ClearHolds() { holds_ = {}; }
+
+  // ---- recording and playback (a replay feeds action values, never keys)
+  using Frame = std::array<ActionSample, static_cast<size_t>(Action::Count)>;
+  using Masks = std::array<DeviceMask, static_cast<size_t>(Action::Count)>;
+  /// Every action as read this frame, each through its own device mask (the car's actions listen
+  /// to fewer devices than the menus).
+  Frame Sample(const Input& in, const Masks& devices) const;
+  /// While fed, Read, Value, Held, Pressed and Released answer from `frame` for every device
+  /// mask; holds and devices are not consulted. Stays until fed again or stopped.
+  void Feed(const Frame& frame) {
+    feed_ = frame;
+    fed_ = true;
+  }
+  void StopFeed() { fed_ = false; }
+  bool Fed() const { return fed_; }
+  /// Lets a viewer read the live devices during playback: false suspends the feed, true brings
+  /// it back (it is not changed). Returns whether it was in force.
+  bool SuspendFeed(bool suspend) {
+    const bool was = fed_ && !feedSuspended_;
+    feedSuspended_ = suspend;
+    return was;
+  }
 
   // ---- remapping by the player (kept in the profile by Save and Load)
   static ActionContext ContextOf(Action a);
@@ -242,9 +276,13 @@ private:
 
   std::array<ActionSetup, kActions> setups_;
   std::array<HeldValue, kActions> holds_{};
+  const ActionSample* FedSample(Action a) const { return fed_ && !feedSuspended_ ? &feed_[static_cast<size_t>(a)] : nullptr; }
   std::function<float(ScreenControl)> screen_;
   int64_t frame_ = 0;
   ControlTuning tuning_;
+  Frame feed_{};
+  bool fed_ = false;
+  bool feedSuspended_ = false;
 };
 
 }  // namespace eng

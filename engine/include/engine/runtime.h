@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -94,6 +95,25 @@ public:
   virtual void HashState(StateHasher& /*out*/) const {}  // its simulation state, for the digest (state_hash.h)
 };
 
+/// Takes over the timing of frames: a replay plays its recorded frame times back, and a frame it
+/// holds (paused, slowed) is a view frame that only draws. Installed with Runtime::SetFrameDriver;
+/// the runtime does not own it.
+class FrameDriver {
+public:
+  virtual ~FrameDriver() = default;
+  /// Called at the very start of each frame with the real seconds the host measured. Sets
+  /// `seconds` to the frame's length; false makes it a view frame (nothing simulated: no time,
+  /// no components' frame calls, only the systems' drawing and the end of the frame).
+  virtual bool BeginFrame(double& seconds) = 0;
+};
+
+/// The runtime's clock and step counters as a whole, so a replay starts from the same instant
+/// the recorded drive did.
+struct TimeState {
+  FrameTime time;
+  double fixedAccumulator = 0;
+};
+
 struct RuntimeConfig {
   std::string contentDir;       // the content folder: scenes/, resources/
   int objectsPerLoadSlice = 128;  // objects an asynchronous load builds per frame (a level of ~3000 in well under a second)
@@ -115,6 +135,18 @@ public:
 
   /// Runs one frame for `realSeconds` of real time.
   void Frame(double realSeconds);
+  /// Installs the driver asked at the start of every frame (null: frames run as the host says).
+  void SetFrameDriver(FrameDriver* driver) { frameDriver_ = driver; }
+  FrameDriver* GetFrameDriver() const { return frameDriver_; }
+  /// False while frames simulate without drawing (a replay seeking): the renderer skips its
+  /// draws, everything else runs as usual.
+  bool Drawing() const { return drawing_; }
+  void SetDrawing(bool drawing) { drawing_ = drawing; }
+  TimeState GetTimeState() const { return {time_, fixedAccumulator_}; }
+  void SetTimeState(const TimeState& state) {
+    time_ = state.time;
+    fixedAccumulator_ = state.fixedAccumulator;
+  }
   void AddSystem(RuntimeSystem* system);
   void RemoveSystem(RuntimeSystem* system);
   /// The installed systems, in the order they were added.
@@ -209,6 +241,15 @@ public:
   /// A generator keyed by how many were handed out before it since the seed was set (creation
   /// order): what a component takes when it is made (see NewRandomStream).
   std::mt19937 NextRandomStream();
+  /// Streams handed out since the seed was set, when the last scene load began: with the seed,
+  /// where the loaded scene's components drew their streams from.
+  uint64_t StreamsAtLastLoad() const { return streamsAtLastLoad_; }
+  uint64_t StreamsHandedOut() const { return streamsHandedOut_; }
+  /// Sets the seed and the count of streams already handed out (a replay's start).
+  void SetSeed(uint64_t seed, uint64_t streamsHandedOut) {
+    seed_ = seed;
+    streamsHandedOut_ = streamsHandedOut;
+  }
 
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
@@ -232,6 +273,7 @@ private:
     double at = 0;
   };
 
+  void ViewFrame(double realSeconds);
   void Register(Component& c);
   void Unregister(Component& c);
   void StartPass();
@@ -270,6 +312,12 @@ private:
   bool quitRequested_ = false;
   uint64_t seed_ = 0;
   uint64_t streamsHandedOut_ = 0;
+  uint64_t streamsAtLastLoad_ = 0;
+  std::map<std::string, uint64_t, std::less<>> templateStreams_;  // streams each prefab's building took
+  std::set<std::string, std::less<>> templatesCounted_;           // prefabs the scene being built has used
+  bool sceneBuilding_ = false;
+  FrameDriver* frameDriver_ = nullptr;
+  bool drawing_ = true;
 };
 
 /// A fresh generator for a component being made: the current runtime's next random stream. Without

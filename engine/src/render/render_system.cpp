@@ -28,6 +28,11 @@ public:
     stats_ = RenderStats{};
     frontend_.Build(rt_, backend_->DrawableSize(), views_, stats_);
     cullMs_ = MsSince(t0);
+    if (!rt_.Drawing()) {
+      // Simulating without a picture (a replay seeking): what the cameras see is still told.
+      frontend_.DeliverVisibility(rt_);
+      return;
+    }
     backend_->BeginFrame();
     begun_ = true;
     for (SurfaceText* t : frontend_.StalePictures()) backend_->PaintSurfaceText(*t);
@@ -37,6 +42,10 @@ public:
   }
 
   void EndOfFrame() override {
+    if (!rt_.Drawing()) {
+      rt_.Single<DrawList>().Clear();
+      return;
+    }
     const auto t0 = Clock::now();
     if (!begun_) backend_->BeginFrame();  // installed during this frame: still show the overlay
     begun_ = false;
