@@ -145,6 +145,7 @@ struct ControlTuning {
 struct RemapResult {
   bool ok = false;
   std::optional<Action> conflict;
+};
 
 /// One action as the game read it in one frame, for recording a drive and playing it back: the
 /// reading, and whether a press began or ended. Playback feeds these in place of every device.
