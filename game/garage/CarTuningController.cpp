@@ -427,7 +427,9 @@ void CarTuningController::ReadDecalState() {
       for (size_t i = 0; i < decalTextureNames.size(); ++i) {
         auto* layer = dynamic_cast<eng::RenderTexture*>(m->GetTexture(decalTextureNames[i]));
         if (!layer) {
-          eng::log::Warning(Who() + " : decal slot " + decalTextureNames[i] + " holds no paint layer; skipped");
+          // Parts outside the painted body (a hidden spoiler, the other hood) hold none: only when no
+          // slot can be read at all is that worth a warning (below).
+          eng::log::Info(Who() + " : decal slot " + decalTextureNames[i] + " holds no paint layer; skipped");
           continue;
         }
         auto copy = std::make_shared<eng::Texture>(layer->Width(), layer->Height());
