@@ -10,6 +10,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/PlayerFiles.h"
 #include "engine/controls.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -46,18 +47,6 @@ PaintFileResult Failed(std::string path, std::string error) {
   r.path = std::move(path);
   r.error = std::move(error);
   return r;
-}
-
-// Where exported paint goes and imported brushes come from: the game's folder in the player's
-// pictures folder (as screenshots), else ~/Pictures/ZevDrive; empty when there is no home.
-std::filesystem::path PaintFolder() {
-  std::string pictures = eng::platform::PicturesFolder();
-  if (pictures.empty()) {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return {};
-    pictures = std::string(home) + "/Pictures";
-  }
-  return std::filesystem::path(pictures) / "ZevDrive";
 }
 
 }  // namespace
@@ -307,46 +296,21 @@ PaintFileResult BrushPaint::ExportPainting() {
   for (const History::Tracked& t : history_->tracked)
     if ((layer = t.layer.get())) break;
   if (!layer) return Failed("", "there is no painting to export");
-  const std::filesystem::path folder = PaintFolder();
-  if (folder.empty()) return Failed("", "there is no pictures folder to export to");
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return Failed(folder.string(), "cannot make the folder " + folder.string() + ": " + ec.message());
   const std::vector<uint8_t> png = layer->EncodePng();
   if (png.empty()) return Failed("", "the painting could not be encoded as PNG");
-  // Written whole under a temporary name, then linked to the first free name: a link never
-  // replaces an existing file, so no earlier export is overwritten, even by a second game.
-  const std::filesystem::path part = folder / (".paint-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".part");
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(part, ec);
-      return Failed(part.string(), "could not write " + part.string());
-    }
-  }
-  for (int n = 1; n < 100000; ++n) {
-    const std::filesystem::path name = folder / ("paint-" + std::to_string(n) + ".png");
-    if (std::filesystem::exists(name, ec)) continue;
-    std::filesystem::create_hard_link(part, name, ec);
-    if (ec == std::errc::file_exists) continue;
-    std::filesystem::remove(part);
-    if (ec) return Failed(name.string(), "could not write " + name.string() + ": " + ec.message());
-    eng::log::Info("BrushPaint: painting exported to " + name.string());
-    PaintFileResult r;
-    r.ok = true;
-    r.path = name.string();
-    return r;
-  }
-  std::filesystem::remove(part, ec);
-  return Failed(folder.string(), "no free file name in " + folder.string());
+  NewPlayerFile written = WriteNewPlayerFile("paint", "png", png);
+  if (!written.ok) return Failed(std::move(written.path), std::move(written.error));
+  eng::log::Info("BrushPaint: painting exported to " + written.path);
+  PaintFileResult r;
+  r.ok = true;
+  r.path = std::move(written.path);
+  return r;
 }
 
 PaintFileResult BrushPaint::ImportBrush(std::string path) {
   std::filesystem::path file(path);
   if (file.is_relative()) {
-    const std::filesystem::path folder = PaintFolder();
+    const std::filesystem::path folder = PlayerFilesFolder();
     if (folder.empty()) return Failed(path, "there is no pictures folder to import from");
     file = folder / file;
   }

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <span>
 
+#include "core/PlayerFiles.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
@@ -14,6 +17,7 @@
 #include "engine/state_hash.h"
 #include "engine/ui.h"
 #include "flow/GameController3.h"
+#include "flow/GuiController3.h"
 #include "flow/SceneFlow.h"
 #include "vehicle/CarController.h"
 #include "vehicle/CarInput.h"
@@ -182,8 +186,33 @@ bool ReplayRecorder::SaveReplay(std::string path) {
   return true;
 }
 
+std::string ReplayRecorder::OnBtnSaveReplay() {
+  const Replay* last = World().Single<DriveTape>().Last();
+  GuiController3* gui = World().FindFirst<GuiController3>();
+  const auto say = [gui](const std::string& message) {
+    if (gui) gui->ShowPopup(message);
+  };
+  if (!last) {
+    eng::log::Warning("ReplayRecorder: no drive to save");
+    say("There is no drive to save yet");
+    return {};
+  }
+  const std::string bytes = Encode(*last);
+  const NewPlayerFile file = WriteNewPlayerFile(
+      "replay", "zevreplay", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  if (!file.ok) {
+    eng::log::Error("ReplayRecorder: the replay was not saved: " + file.error);
+    say("The replay could not be saved: " + file.error);
+    return {};
+  }
+  eng::log::Info("Replay saved to " + file.path);
+  say("Replay saved: " + std::filesystem::path(file.path).filename().string() + " in ZevDrive");
+  return file.path;
+}
+
 void ReplayRecorder::Describe(eng::TypeBuilder<ReplayRecorder>& t) {
   t.Method("OnBtnReplay", &ReplayRecorder::OnBtnReplay).Method("SaveReplay", &ReplayRecorder::SaveReplay);
+  t.Method("OnBtnSaveReplay", &ReplayRecorder::OnBtnSaveReplay);
 }
 
 // ---- playback ---------------------------------------------------------------------------------------

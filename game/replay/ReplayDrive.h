@@ -124,6 +124,10 @@ public:
   /// Saves the last drive (or the one being recorded) to `path`; false when there is none or the
   /// file cannot be written (logged).
   bool SaveReplay(std::string path);
+  /// The pause menu's "Save": writes the drive so far as "replay-<n>.zevreplay" in the player's
+  /// files folder (beside the screenshots; never over another file) and says where in the HUD's
+  /// pop-up, or why not. Returns the path written, empty when nothing was.
+  std::string OnBtnSaveReplay();
   static void Describe(eng::TypeBuilder<ReplayRecorder>& t);
 };
 

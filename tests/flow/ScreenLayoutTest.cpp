@@ -71,7 +71,7 @@ const View kViews[] = {
     // The manual gearbox adds the drive and reverse halves.
     {"Level1ManualGearbox", "Level1",
      {"step 1", "click /Canvas/SelectControls/Box/Manual", "click /Canvas/SelectControls/Box/BtnOk", "wait 2"}, "/Canvas", 17, ""},
-    {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 8,
+    {"Level1Paused", "Level1", {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause"}, "/Canvas/PauseMenu", 9,
      "/Canvas/Controls"},
     {"Level1PausedSettings", "Level1",
      {"step 1", "click /Canvas/SelectControls/Box/BtnOk", "click /Canvas/BtnPause", "click /Canvas/PauseMenu/Box/BtnSettings", "step 2"},

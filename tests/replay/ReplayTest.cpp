@@ -7,6 +7,7 @@
 #include <random>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,32 @@ TEST(ReplayFromThePauseMenu, PlaysTheDriveSoFarToTheSameEnd) {
   host->Step(30, 60);  // the end holds; the pause the drive ended on does not leave the replay
   EXPECT_TRUE(player.Active());
   EXPECT_EQ(host->World().ActiveScene().Name(), "Level1");
+}
+
+}  // namespace
+
+namespace {
+
+// The pause menu's "Save" writes the drive so far beside the screenshots, never over an earlier
+// file, and says so; what it wrote opens again as the same drive.
+TEST(ReplayFromThePauseMenu, SaveWritesANewFileThatOpensAgain) {
+  testsupport::TempContent pictures("pictures");
+  testsupport::ScopedEnv folder("XDG_PICTURES_DIR", pictures.Base().string());
+  auto host = Boot();
+  Console console(*host);
+  for (const char* line : {"scene load Level1", "step 2", "click /Canvas/SelectControls/Box/BtnOk", "input throttle 1 60",
+                           "wait 1", "input pause 1", "step 2", "click /Canvas/PauseMenu/Box/BtnSaveReplay",
+                           "click /Canvas/PauseMenu/Box/BtnSaveReplay"})
+    EXPECT_NE(console.Handle(line).find("\"ok\":true"), std::string::npos) << line;
+  const std::filesystem::path first = pictures.Base() / "ZevDrive" / "replay-1.zevreplay";
+  ASSERT_TRUE(std::filesystem::exists(first));
+  EXPECT_TRUE(std::filesystem::exists(pictures.Base() / "ZevDrive" / "replay-2.zevreplay"));
+  std::string error;
+  const std::optional<replay::Replay> opened = replay::LoadFile(first.string(), error);
+  ASSERT_TRUE(opened) << error;
+  EXPECT_GT(opened->frames.size(), 30u);
+  EXPECT_NE(console.Handle("text /Canvas/Popup/Message").find("replay-2.zevreplay"), std::string::npos)
+      << console.Handle("text /Canvas/Popup/Message");
 }
 
 }  // namespace

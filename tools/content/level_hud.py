@@ -323,12 +323,15 @@ def pause_menu():
                 [label(caption, 24, INK if c == ACCENT else WHITE)]) for i, (n, caption, m, c) in enumerate(items)]
     rows.append(share_button(f"{CANVAS}/{root}", -110 - 84 * len(items)))
     rows.append(settings_button(-110 - 84 * (len(items) + 1)))
-    # Replay and photo mode share a row, so the box still fits a 720-pixel-high screen.
+    # Replay, saving it and photo mode share a row, so the box still fits a 720-pixel-high screen.
     y = -110 - 84 * (len(items) + 2)
-    rows.append(replay_button(y, size=(156, 68), x=-82))
-    rows.append(obj("BtnPhoto", [box((0.5, 1), (156, 68), (82, y)), image(QUIET, 14),
+    rows.append(replay_button(y, size=(100, 68), x=-110))
+    rows.append(obj("BtnSaveReplay", [box((0.5, 1), (100, 68), (0, y)), image(QUIET, 14),
+                                      {"type": "Button", "fields": {"onClick": [call(MAIN, "ReplayRecorder", "OnBtnSaveReplay")]}}],
+                    [label("Save", 22)]))
+    rows.append(obj("BtnPhoto", [box((0.5, 1), (100, 68), (110, y)), image(QUIET, 14),
                                  {"type": "Button", "fields": {"onClick": [call(MAIN, "PhotoMode", "OnBtnPhotoMode")]}}],
-                    [label("Photo mode", 22)]))
+                    [label("Photo", 22)]))
     title = label("Paused", 34, ACCENT, name="Title", rect=box((0.5, 1), (360, 50), (0, -46)))
     return obj(root, [fill(), image(SHADE), share_component(root)],
                [obj("Box", [box((0.5, 0.5), (400, 440 + 3 * 84)), image(PANEL, 22)], [title] + rows)], active=False)

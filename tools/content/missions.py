@@ -93,9 +93,11 @@ def running_panel(name, title, kind, extra):
 
 
 def result_panel(name, title, message, buttons, colour, extra=None):
-    """A result in the middle of the screen with its buttons: (name, caption, calls, colour)."""
+    """A result in the middle of the screen with its buttons: (name, caption, calls, colour), and
+    "Replay", which plays the drive back."""
+    buttons = list(buttons) + [('BtnReplay', 'Replay', [hud.call(hud.MAIN, 'ReplayRecorder', 'OnBtnReplay')], hud.QUIET)]
     row = []
-    bw = 180
+    bw = 180 if len(buttons) <= 2 else 140
     x0 = -((len(buttons) - 1) * (bw + 20)) / 2
     for i, (bname, caption, calls, c) in enumerate(buttons):
         row.append(hud.obj(bname, [hud.box((0.5, 0), (bw, 64), (x0 + i * (bw + 20), 54)), hud.image(c, 14),

@@ -117,10 +117,11 @@ def race_hud():
                      hud.label('0:00.00', 36, name='Time', rect=hud.box((0.5, 1), (280, 44), (0, -58))),
                      hud.label('Lap 1/1', 22, name='Lap', rect=hud.box((0, 0), (130, 32), (72, 22))),
                      hud.label('Gate 1/1', 22, name='Gate', rect=hud.box((1, 0), (130, 32), (-72, 22)))], active=False)
-    buttons = [hud.obj('BtnRestart', [hud.box((0.5, 0), (200, 72), (-115, 62)), hud.image(hud.ACCENT, 14),
+    buttons = [hud.obj('BtnRestart', [hud.box((0.5, 0), (150, 72), (-170, 62)), hud.image(hud.ACCENT, 14),
                                       {'type': 'Button', 'fields': {'onClick': [hud.call(main, rs, 'OnBtnRaceRestart')], 'selectOnShow': True}}],
                        [hud.label('Restart', 24, hud.INK)]),
-               hud.obj('BtnLeave', [hud.box((0.5, 0), (200, 72), (115, 62)), hud.image(hud.QUIET, 14),
+               hud.replay_button(62, size=(150, 72), anchor=(0.5, 0)),
+               hud.obj('BtnLeave', [hud.box((0.5, 0), (150, 72), (170, 62)), hud.image(hud.QUIET, 14),
                                     {'type': 'Button', 'fields': {'onClick': [hud.call(main, rs, 'OnBtnRaceLeave')]}}],
                        [hud.label('Leave', 24)])]
     box = hud.obj('Box', [hud.box((0.5, 0.5), (520, 320)), hud.image(hud.PANEL, 22)],
