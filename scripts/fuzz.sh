@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the fuzz programs (the "fuzz" preset: clang's libFuzzer with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs them, each on a corpus seeded from its committed cases
+# (tests/fuzz/cases/<name>) and the game's own content.
+#
+#   scripts/fuzz.sh [--runs N | --seconds S] [--jobs J] [name ...]
+#
+# --runs N runs each program for N inputs (what CI's short step uses); --seconds S for S seconds
+# each (default 60). Names pick programs (default: all). J programs run at a time (default 1).
+# Corpora grow under build/fuzz/corpus/<name>; crashes land in build/fuzz/crashes/<name>, and any
+# crash fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=""
+seconds=60
+jobs=1
+names=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    --jobs) jobs="$2"; shift 2 ;;
+    -h|--help) sed -n 2,11p "$0"; exit 0 ;;
+    *) names+=("$1"); shift ;;
+  esac
+done
+all=(prefs_arrays scene_file game_settings console_line http_reader png tuning_state)
+[ ${#names[@]} -gt 0 ] || names=("${all[@]}")
+command -v clang++-14 >/dev/null || { echo "fuzz: clang++-14 is not installed (scripts/setup.sh installs it)" >&2; exit 2; }
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target $(printf 'fuzz_%s ' "${names[@]}") -- -j "${ZEV_FUZZ_BUILD_JOBS:-5}"
+
+seed() {  # the committed cases and the game's own files for one program
+  local name="$1" corpus="build/fuzz/corpus/$1"
+  mkdir -p "$corpus"
+  cp -n tests/fuzz/cases/"$name"/* "$corpus"/ 2>/dev/null || true
+  case "$name" in
+    scene_file) find content/scenes content/resources -name '*.json' -size -200k -exec cp -n {} "$corpus"/ \; ;;
+    game_settings) cp -n content/game_settings.json "$corpus"/ ;;
+    png) find content/textures -name '*.png' -size -64k -exec cp -n {} "$corpus"/ \; ;;
+  esac
+}
+
+run() {
+  local name="$1" corpus="build/fuzz/corpus/$1" crashes="build/fuzz/crashes/$1"
+  mkdir -p "$crashes"
+  local limit=(-max_total_time="$seconds")
+  [ -n "$runs" ] && limit=(-runs="$runs")
+  # One worker per program: the machine is shared. Slow units and leaks count as findings.
+  ZEV_CONTENT_DIR="$PWD/content" ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
+    "build/fuzz/tests/fuzz/fuzz_$name" "$corpus" "${limit[@]}" -jobs=1 -workers=1 -timeout=10 -rss_limit_mb=2048 \
+    -max_len=262144 -artifact_prefix="$crashes/" -print_final_stats=1 >"build/fuzz/$name.log" 2>&1
+}
+
+failed=0
+pids=()
+for name in "${names[@]}"; do
+  seed "$name"
+  run "$name" &
+  pids+=("$!:$name")
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+done
+for entry in "${pids[@]}"; do
+  pid="${entry%%:*}"; name="${entry#*:}"
+  if wait "$pid"; then status=ok; else status=FAILED; failed=1; fi
+  stats="$(grep -E '^stat::number_of_executed_units|^stat::average_exec_per_sec|Done [0-9]+ runs' "build/fuzz/$name.log" | tr '\n' ' ')"
+  echo "fuzz_$name: $status $stats (log build/fuzz/$name.log)"
+done
+exit "$failed"
