@@ -44,14 +44,16 @@ seed() {  # the committed cases and the game's own files for one program
 }
 
 run() {
-  local name="$1" corpus="build/fuzz/corpus/$1" crashes="build/fuzz/crashes/$1"
-  mkdir -p "$crashes"
+  local name="$1" top="$PWD/build/fuzz"
+  local corpus="$top/corpus/$1" crashes="$top/crashes/$1" here="$top/run/$1"
+  mkdir -p "$crashes" "$here"
   local limit=(-max_total_time="$seconds")
   [ -n "$runs" ] && limit=(-runs="$runs")
-  # One worker per program: the machine is shared. Slow units and leaks count as findings.
-  ZEV_CONTENT_DIR="$PWD/content" ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
-    "build/fuzz/tests/fuzz/fuzz_$name" "$corpus" "${limit[@]}" -jobs=1 -workers=1 -timeout=10 -rss_limit_mb=2048 \
-    -max_len=262144 -artifact_prefix="$crashes/" -print_final_stats=1 >"build/fuzz/$name.log" 2>&1
+  # One job per program (the machine is shared), in a folder of its own: the job writes its
+  # fuzz-0.log into the working folder. Slow units and leaks count as findings.
+  (cd "$here" && ZEV_CONTENT_DIR="$top/../../content" "$top/tests/fuzz/fuzz_$name" "$corpus" "${limit[@]}" -jobs=1 \
+     -timeout=10 -rss_limit_mb=2048 -max_len=262144 -artifact_prefix="$crashes/" -print_final_stats=1 \
+     >"$top/$name.log" 2>&1)
 }
 
 failed=0
@@ -65,7 +67,12 @@ done
 for entry in "${pids[@]}"; do
   pid="${entry%%:*}"; name="${entry#*:}"
   if wait "$pid"; then status=ok; else status=FAILED; failed=1; fi
-  stats="$(grep -E '^stat::number_of_executed_units|^stat::average_exec_per_sec|Done [0-9]+ runs' "build/fuzz/$name.log" | tr '\n' ' ')"
-  echo "fuzz_$name: $status $stats (log build/fuzz/$name.log)"
+  # The job's own log has the totals: the last progress line and the final statistics.
+  job="build/fuzz/run/$name/fuzz-0.log"
+  stats="$(grep -E '^stat::number_of_executed_units|^stat::average_exec_per_sec|^Done [0-9]+ runs' "$job" 2>/dev/null | tr -s ' \n' ' ' || true)"
+  crashes="$(find "build/fuzz/crashes/$name" -type f | wc -l)"
+  # A crashing job does not always fail its parent: what it left behind decides.
+  if [ "$crashes" -gt 0 ]; then status=FAILED; failed=1; fi
+  echo "fuzz_$name: $status, $crashes crash files; $stats (logs build/fuzz/$name.log, $job)"
 done
 exit "$failed"
