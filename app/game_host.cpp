@@ -109,7 +109,7 @@ bool GameHost::BootLogged(std::string& error, const PlatformSetUp& platform) {
       // could not be opened left exactly as it is.
       std::string why = "it cannot be opened";
       for (const eng::LogLine& l : opening.Lines())
-        if (l.level == eng::LogLevel::Error) why = l.message;
+        if (l.level == eng::LogLevel::Error) why = l.message.rfind("settings store: ", 0) == 0 ? l.message.substr(16) : l.message;
       unsavedReason = "Progress will not be saved: " + why;
       eng::log::Error("Profile: " + (path.empty() ? std::string("no place for it") : path) +
                       " cannot be opened; playing on a store that forgets at exit");

@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
 done
 all=(prefs_arrays scene_file game_settings console_line http_reader png tuning_state)
 [ ${#names[@]} -gt 0 ] || names=("${all[@]}")
-command -v clang++-14 >/dev/null || { echo "fuzz: clang++-14 is not installed (scripts/setup.sh installs it)" >&2; exit 2; }
+command -v clang++-14 >/dev/null || { echo "fuzz: needs Debian's clang-14 and libclang-rt-14-dev" >&2; exit 2; }
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target $(printf 'fuzz_%s ' "${names[@]}") -- -j "${ZEV_FUZZ_BUILD_JOBS:-5}"
