@@ -242,20 +242,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"ReferenceEmptyIsNull", "object", Json(""), true}),
     CaseName());
 
-// One bad element does not lose a list: it is left at its default in its place, and the read
-// succeeds with an error naming each bad element (the scene builder logs it), nested lists too.
+// One bad element does not lose a list: it is left out, and the read succeeds with an error naming
+// each bad element by its place (the scene builder logs it), nested lists too.
 TEST_F(Reflection, AListKeepsItsGoodElementsAndNamesTheBadOnes) {
   std::string err;
   ASSERT_TRUE(Read(*holder, "ints", Json::parse(R"([1, "x", 3, 2.5])"), err));
-  EXPECT_EQ(holder->ints, (std::vector<int>{1, 0, 3, 0}));
+  EXPECT_EQ(holder->ints, (std::vector<int>{1, 3}));
   EXPECT_EQ(err.rfind("element 1: ", 0), 0u) << err;
   EXPECT_NE(err.find("; element 3: "), std::string::npos) << err;
-  EXPECT_NE(err.find("(left at its default)"), std::string::npos) << err;
+  EXPECT_NE(err.find("(left out)"), std::string::npos) << err;
 
   err.clear();
   ASSERT_TRUE(Read(*holder, "tunings", Json::parse(R"([{"points": [[1, 0, 0], "up"]}, {"grip": 2}])"), err));
   ASSERT_EQ(holder->tunings.size(), 2u);
-  EXPECT_EQ(holder->tunings[0].points.size(), 2u);
+  EXPECT_EQ(holder->tunings[0].points.size(), 1u);
   EXPECT_FLOAT_EQ(holder->tunings[1].grip, 2);
   EXPECT_EQ(err.rfind("element 0: points: element 1: ", 0), 0u) << err;
 }

@@ -257,8 +257,8 @@ TEST_F(SceneLoading, AFixedStepOutOfRangeKeepsTheDefault) {
   }
 }
 
-// One reference that cannot be read (a prefab missing from the content) leaves that element null
-// and keeps the others in their places.
+// One reference that cannot be read (a prefab missing from the content) is left out; the others
+// stay, in their order.
 TEST_F(SceneLoading, AListKeepsItsGoodElements) {
   content.Write("scenes/Bad.json", R"({"objects": [
     {"name": "Root"},
@@ -267,14 +267,13 @@ TEST_F(SceneLoading, AListKeepsItsGoodElements) {
   ASSERT_TRUE(rt().LoadScene("Bad"));
   Frames(1);
   const Linker* linker = rt().FindByPath("/Good")->Get<Linker>();
-  ASSERT_EQ(linker->list.size(), 3u);
+  ASSERT_EQ(linker->list.size(), 2u);
   EXPECT_EQ(linker->list[0].get(), rt().FindByPath("/Root"));
-  EXPECT_EQ(linker->list[1].get(), nullptr);
-  EXPECT_EQ(linker->list[2].get(), rt().LoadTemplate("Cars/Sedan"));
+  EXPECT_EQ(linker->list[1].get(), rt().LoadTemplate("Cars/Sedan"));
   const std::vector<std::string> errors = Errors();
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.back().find("Linker.list: element 1: "), std::string::npos) << errors.back();
-  EXPECT_NE(errors.back().find("(left at its default)"), std::string::npos) << errors.back();
+  EXPECT_NE(errors.back().find("(left out)"), std::string::npos) << errors.back();
 }
 
 struct DataErrorCase {

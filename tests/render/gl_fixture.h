@@ -7,6 +7,7 @@
 #include "engine/gl_offscreen.h"
 #include "engine/texture.h"
 #include "render_fixture.h"
+#include "support/test_support.h"
 
 namespace rendertest {
 
@@ -18,6 +19,7 @@ public:
     std::string error;
     context_ = eng::OffscreenGlContext::Create(&error);
     ASSERT_TRUE(context_) << "no windowless OpenGL context: " << error;
+    testsupport::NoteRenderer(context_->RendererName());
     eng::GlRendererConfig config;
     config.loadProc = &eng::OffscreenGlContext::GetProcAddress;
     config.drawableSize = [] { return eng::Vec2{kWidth, kHeight}; };
