@@ -2,8 +2,7 @@
 #include "game_host.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "GameTypes.h"
 #include "core/Utilities.h"
