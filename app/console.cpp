@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/controls.h"
+#include "engine/json_text.h"
 #include "engine/physics.h"
 #include "engine/reflect_codec.h"
 #include "engine/state_hash.h"
@@ -25,14 +26,7 @@ struct CommandError {
 
 [[noreturn]] void Fail(std::string message) { throw CommandError{std::move(message)}; }
 
-/// An argument as JSON: a quoted word is always a text; an unquoted word is JSON when it parses,
-/// else a text (so enumeration names and plain words need no quotes).
-eng::Json ArgJson(const Console::Word& w) {
-  if (w.quoted) return w.text;
-  eng::Json j = eng::Json::parse(w.text, nullptr, false);
-  if (j.is_discarded()) return w.text;
-  return j;
-}
+eng::Json ArgJson(const Console::Word& w) { return Console::ArgumentJson(w); }
 
 /// The most frames one command may run or hold.
 constexpr int64_t kMaxFrames = 10'000'000;
@@ -81,7 +75,20 @@ eng::Json SceneInfo(const eng::Runtime& rt) { return {{"index", rt.ActiveScene()
 
 }  // namespace
 
-Console::Console(GameHost& host) : host_(host) {}
+Console::Console(GameHost& host) : host_(host) {
+  // The first `log` starts with what booting said (a profile moved aside, a broken settings file).
+  for (const eng::LogLine& l : host.StartUpLines()) log_.Keep(l);
+}
+
+eng::Json Console::ArgumentJson(const Word& w) {
+  if (w.quoted) return w.text;
+  // Through the capped reader: a word nested thousands deep would otherwise overflow the stack of
+  // whatever copies it next.
+  eng::Json j;
+  std::string error;
+  if (!eng::ParseJsonText(w.text, j, error)) return w.text;
+  return j;
+}
 
 bool Console::Split(const std::string& line, std::vector<Word>& words, std::string& error) {
   words.clear();

@@ -25,6 +25,10 @@ public:
     bool quoted = false;
   };
   static bool Split(const std::string& line, std::vector<Word>& words, std::string& error);
+  /// An argument as JSON: a quoted word is always a text; an unquoted word is JSON when it parses
+  /// (and nests no deeper than eng::kMaxJsonDepth), else a text, so enumeration names and plain
+  /// words need no quotes.
+  static eng::Json ArgumentJson(const Word& w);
 
   /// What a command's handler works on: the game and the console's own state (console.cpp).
   struct Context;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 
 #include "GameTypes.h"
 #include "core/Utilities.h"
@@ -12,6 +13,7 @@
 #include "engine/adverts.h"
 #include "engine/audio_backend.h"
 #include "engine/input.h"
+#include "engine/json_text.h"
 #include "engine/overlay_settings_store.h"
 #include "engine/physics.h"
 #include "engine/reflect_codec.h"
@@ -27,18 +29,26 @@ namespace {
 /// connection probe goes into `runtime`; the advert network's values are read before any advert
 /// service starts.
 void ApplyGameSettings(const std::string& path, eng::Runtime& runtime) {
-  std::ifstream in(path);
-  if (!in) {
-    eng::log::Warning("Game settings: " + path + " not found; using built-in values");
+  std::string error;
+  const std::optional<std::string> text = eng::ReadFileCapped(path, eng::kMaxSettingsFileBytes, error);
+  if (!text) {
+    if (error == "missing") eng::log::Warning("Game settings: " + path + " not found; using built-in values");
+    else eng::log::Error("Game settings: " + path + " " + error + "; using built-in values");
     return;
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  ApplyGameSettingsText(*text, path, runtime);
+}
+}  // namespace
+
+void ApplyGameSettingsText(std::string_view text, const std::string& path, eng::Runtime& runtime) {
+  std::string error;
   eng::Json doc;
-  try {
-    doc = eng::Json::parse(text.str());
-  } catch (const eng::Json::parse_error& e) {
-    eng::log::Error("Game settings: " + path + " is not valid JSON (" + e.what() + "); using built-in values");
+  if (!eng::ParseJsonText(text, doc, error)) {
+    eng::log::Error("Game settings: " + path + " is not valid JSON (" + error + "); using built-in values");
+    return;
+  }
+  if (!doc.is_object()) {
+    eng::log::Error("Game settings: " + path + " is not a JSON object; using built-in values");
     return;
   }
   auto text10 = [&](const char* section, const char* key, std::string& target) {
@@ -56,14 +66,16 @@ void ApplyGameSettings(const std::string& path, eng::Runtime& runtime) {
   text10("connection", "probeAddress", probe.address);
   if (doc.contains("connection") && doc["connection"].contains("timeoutSeconds")) {
     const eng::Json& v = doc["connection"]["timeoutSeconds"];
-    if (v.is_number() && v.get<double>() > 0)
-      probe.timeoutSeconds = v.get<float>();
-    else
+    // A probe that waits more than ten minutes (or under a millisecond) is a typing slip.
+    if (!v.is_number() || !(v.get<double>() > 0))
       eng::log::Error("Game settings: connection.timeoutSeconds must be a positive number; keeping the built-in value");
+    else if (v.get<double>() < 0.001 || v.get<double>() > 600)
+      eng::log::Warning("Game settings: connection.timeoutSeconds " + v.dump() + " is outside 0.001..600; keeping the built-in value");
+    else
+      probe.timeoutSeconds = v.get<float>();
   }
   if (doc.contains("adverts")) eng::adverts::ReadNetworkConfig(doc["adverts"], eng::adverts::DefaultNetworkConfig());
 }
-}  // namespace
 
 std::string InstalledContentDir(const std::string& programPath) {
   if (programPath.empty()) return {};
@@ -92,15 +104,34 @@ GameHost::~GameHost() {
 }
 
 bool GameHost::Boot(std::string& error, const PlatformSetUp& platform) {
+  // Whatever start-up logs reaches the console's first `log`, the headless summary and standard
+  // error, even when the console has turned the echo off.
+  eng::LogCapture startUp;
+  const bool ok = BootLogged(error, platform);
+  for (const eng::LogLine& l : startUp.Lines())
+    if (l.level >= eng::LogLevel::Warning) startUpLines_.push_back(l);
+  return ok;
+}
+
+bool GameHost::BootLogged(std::string& error, const PlatformSetUp& platform) {
   contentDir_ = options_.contentDir.empty() ? DefaultContentDir() : options_.contentDir;
+  std::string unsavedReason;
   if (options_.memoryStore) {
     store_ = std::make_unique<eng::MemorySettingsStore>();
   } else {
     const std::string path = options_.storePath.empty() ? eng::DefaultSettingsStorePath() : options_.storePath;
+    eng::LogCapture opening;
     store_ = eng::OpenDurableSettingsStore(path);
     if (!store_) {
-      error = "the settings store at " + path + " cannot be opened";
-      return false;
+      // The game still starts: on a store that forgets, with the player told, and the file that
+      // could not be opened left exactly as it is.
+      std::string why = "it cannot be opened";
+      for (const eng::LogLine& l : opening.Lines())
+        if (l.level == eng::LogLevel::Error) why = l.message.rfind("settings store: ", 0) == 0 ? l.message.substr(16) : l.message;
+      unsavedReason = "Progress will not be saved: " + why;
+      eng::log::Error("Profile: " + (path.empty() ? std::string("no place for it") : path) +
+                      " cannot be opened; playing on a store that forgets at exit");
+      store_ = std::make_unique<eng::MemorySettingsStore>();
     }
   }
   // A profile from a newer build is read but never written: this build might damage what it
@@ -115,6 +146,7 @@ bool GameHost::Boot(std::string& error, const PlatformSetUp& platform) {
   eng::RuntimeConfig config;
   config.contentDir = contentDir_;
   runtime_ = std::make_unique<eng::Runtime>(config);
+  runtime_->Single<eng::StoreStatus>().unsavedReason = unsavedReason;
   ApplyGameSettings(options_.configPath.empty() ? contentDir_ + "/game_settings.json" : options_.configPath, *runtime_);
   // Scenes may name physics, render and sound components whatever the back-ends are.
   eng::InstallPhysics(*runtime_);
@@ -169,5 +201,8 @@ bool GameHost::SettleSceneChange(int maxFrames, double fps) {
 
 void GameHost::NoteScene() {
   const std::string& name = runtime_->ActiveScene().Name();
-  if (visited_.empty() || visited_.back() != name) visited_.push_back(name);
+  if (!visited_.empty() && visited_.back() == name) return;
+  // Only the latest changes are kept: a long session must not grow with every scene it enters.
+  if (visited_.size() >= kMaxScenesVisited) visited_.erase(visited_.begin(), visited_.begin() + kMaxScenesVisited / 2);
+  visited_.push_back(name);
 }

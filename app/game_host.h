@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/clock.h"
@@ -79,12 +80,18 @@ public:
   bool ProfileReadOnly() const { return profileReadOnly_; }
   HostClock& Clock() { return clock_; }
   const std::string& ContentDir() const { return contentDir_; }
-  /// Scene names in the order they became active.
+  /// Scene names in the order they became active: the latest kMaxScenesVisited at most (older
+  /// ones are dropped half a list at a time).
   const std::vector<std::string>& ScenesVisited() const { return visited_; }
+  static constexpr size_t kMaxScenesVisited = 256;
+  /// The warnings and errors logged while booting (a profile moved aside or replaced, a broken
+  /// settings file), which the console's first `log`, the headless summary and standard error show.
+  const std::vector<eng::LogLine>& StartUpLines() const { return startUpLines_; }
   int64_t Frames() const { return frames_; }
 
 private:
   void NoteScene();
+  bool BootLogged(std::string& error, const PlatformSetUp& platform);
 
   HostOptions options_;
   std::string contentDir_;
@@ -93,9 +100,15 @@ private:
   std::unique_ptr<eng::services::Binding> binding_;
   std::unique_ptr<eng::Runtime> runtime_;
   std::vector<std::string> visited_;
+  std::vector<eng::LogLine> startUpLines_;
   int64_t frames_ = 0;
   bool profileReadOnly_ = false;
 };
+
+/// Applies the text of the game's settings file (`path` names it in messages): the wallet's salt
+/// and field, the connection probe into `runtime`, the advert network. Broken text or values are
+/// logged and leave the built-in values.
+void ApplyGameSettingsText(std::string_view text, const std::string& path, eng::Runtime& runtime);
 
 /// The content folder to use when none is given: $ZEV_CONTENT_DIR, else the one installed beside
 /// the program (InstalledContentDir), else the source tree's.

@@ -9,6 +9,7 @@
 
 int RunHeadless(GameHost& host, const HeadlessOptions& options, std::ostream& out) {
   eng::LogCapture capture;
+  for (const eng::LogLine& l : host.StartUpLines()) capture.Keep(l);  // booting counts too
   const auto started = std::chrono::steady_clock::now();
   bool toured = true;
   if (options.seconds > 0 || !options.tour) {

@@ -46,7 +46,15 @@ int main(int argc, char** argv) {
         Usage(std::cerr);
         std::exit(2);
       }
-      return argv[++i];
+      // An empty value would mean the default (for --store, the player's own profile), and one
+      // like "--memory-store" is the next option, not a file to create: both are usage errors.
+      const std::string v = argv[++i];
+      if (v.empty() || v.rfind("--", 0) == 0) {
+        std::cerr << "zevdrive: " << name << " needs a value, got \"" << v << "\"\n";
+        Usage(std::cerr);
+        std::exit(2);
+      }
+      return v;
     };
     if (a == "--headless") wantHeadless = true;
     else if (a == "--console") console = true;
@@ -148,7 +156,11 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  if (console) return RunConsole(game);
+  if (console) {
+    // The echo is off in console mode; start-up trouble still belongs on standard error.
+    for (const eng::LogLine& l : game.StartUpLines()) std::cerr << "zevdrive: " << eng::LogLevelName(l.level) << ": " << l.message << '\n';
+    return RunConsole(game);
+  }
   if (window) {
     const int code = RunWindowedGame(game, *window);
     return code;

@@ -156,6 +156,11 @@ int RunPrefsCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
       err << "prefs: --store given twice\n" << kCliUsage << '\n';
       return 2;
     }
+    // Empty would silently mean the player's own profile; "--…" is an option, not a file to create.
+    if (given->empty() || given->starts_with("--")) {
+      err << "prefs: --store needs a path, got \"" << *given << "\"\n" << kCliUsage << '\n';
+      return 2;
+    }
     storePath = std::move(given);
   }
 

@@ -15,3 +15,11 @@ if(ZEV_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(zev_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(ZEV_FUZZ)
+  # Every library is instrumented for coverage-guided fuzzing; only the fuzz programs link the
+  # fuzzer's own main (tests/fuzz). clang 14 cannot assemble the function-type check beside the
+  # coverage counters ("cannot represent a difference across sections"), so that one check is off.
+  target_compile_options(zev_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(zev_options INTERFACE -fsanitize=address,undefined)
+endif()

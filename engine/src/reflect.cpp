@@ -154,6 +154,7 @@ bool ReadStructFields(const TypeInfo& info, void* self, const Json& j, const Rea
       err = it.key() + ": " + e;
       return false;
     }
+    if (!e.empty()) err += (err.empty() ? "" : "; ") + it.key() + ": " + e;  // read, with elements left out
   }
   return true;
 }

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <unordered_map>
 
 #include "engine/controls.h"
+#include "engine/json_text.h"
 #include "engine/log.h"
 #include "routine_scheduler.h"
 #include "scene_builder.h"
@@ -500,7 +500,7 @@ std::shared_ptr<SceneLoad> Runtime::BeginLoad(int index, bool async) {
   std::optional<Json> doc = ReadJson(file);
   templatesCounted_.clear();
   sceneBuilding_ = true;
-  const bool begun = doc && op->builder->Begin(*doc);
+  const bool begun = doc && op->builder->Begin(std::move(*doc));
   sceneBuilding_ = false;
   if (!begun) {
     log::Error("LoadScene: scene " + op->name_ + " could not be read; staying in the current scene");
@@ -591,25 +591,28 @@ std::optional<std::string> Runtime::ReadContentFile(std::string_view relativePat
     log::Error("Content: refused the path \"" + std::string(relativePath) + "\"");
     return std::nullopt;
   }
-  std::ifstream in(config_.contentDir + "/" + std::string(relativePath), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string error;
+  std::optional<std::string> text = ReadFileCapped(config_.contentDir + "/" + std::string(relativePath), kMaxContentFileBytes, error);
+  // A missing file is the caller's to report (some are optional); anything else is said here.
+  if (!text && error != "missing") log::Error("Content: " + std::string(relativePath) + " " + error);
+  return text;
 }
 
 std::optional<Json> Runtime::ReadJson(std::string_view relativePath) const {
   std::optional<std::string> text = ReadContentFile(relativePath);
   if (!text) {
-    if (IsSafeRelativePath(relativePath)) log::Error("Content: " + std::string(relativePath) + " is missing");
+    // Refused, unreadable and oversized files were reported by the read; only "missing" is left.
+    if (IsSafeRelativePath(relativePath) && !std::filesystem::exists(config_.contentDir + "/" + std::string(relativePath)))
+      log::Error("Content: " + std::string(relativePath) + " is missing");
     return std::nullopt;
   }
-  try {
-    return Json::parse(*text);
-  } catch (const Json::parse_error& e) {
-    log::Error("Content: " + std::string(relativePath) + " is not valid JSON: " + e.what());
+  Json doc;
+  std::string error;
+  if (!ParseJsonText(*text, doc, error)) {
+    log::Error("Content: " + std::string(relativePath) + " is not valid JSON: " + error);
     return std::nullopt;
   }
+  return doc;
 }
 
 SceneObject* Runtime::LoadTemplate(std::string_view resourcePath) {
@@ -629,7 +632,7 @@ SceneObject* Runtime::LoadTemplate(std::string_view resourcePath) {
   std::optional<Json> doc = ReadJson(file);
   SceneBuilder builder(*this, file, true);
   std::unique_ptr<SceneObject> root;
-  if (doc && builder.Begin(*doc)) {
+  if (doc && builder.Begin(std::move(*doc))) {
     while (!builder.Step(SIZE_MAX)) {
     }
     auto roots = builder.TakeRoots();
@@ -656,18 +659,9 @@ Asset* Runtime::LoadAsset(std::string_view resourcePath, const TypeInfo& type) {
   if (it == assets_.end()) {
     const std::string key(resourcePath);
     const std::string file = "resources/" + key + ".json";
-    std::optional<std::string> text = ReadContentFile(file);
-    if (!text) {
-      if (IsSafeRelativePath(file)) log::Error("Content: " + file + " is missing");  // refusals say so already
-      return nullptr;
-    }
-    Json doc;
-    try {
-      doc = Json::parse(*text);
-    } catch (const Json::parse_error& e) {
-      log::Error("Content: " + file + " is not valid JSON: " + e.what());
-      return nullptr;
-    }
+    std::optional<Json> read = ReadJson(file);  // says why when it cannot
+    if (!read) return nullptr;
+    const Json& doc = *read;
     if (!doc.is_object() || !doc.contains("asset") || !doc["asset"].is_string()) {
       log::Error(file + ": expected {\"asset\": type name, \"fields\": {...}}");
       return nullptr;
@@ -693,8 +687,8 @@ Asset* Runtime::LoadAsset(std::string_view resourcePath, const TypeInfo& type) {
           const FieldInfo* info = made->FindField(f.key(), &owner);
           std::string err;
           if (!info) log::Error(file + ": " + made->name + " has no field \"" + f.key() + "\"");
-          else if (!info->read(owner->fromObject(asset), f.value(), ctx, err))
-            log::Error(file + ": " + made->name + "." + f.key() + ": " + err);
+          else if (!info->read(owner->fromObject(asset), f.value(), ctx, err) || !err.empty())
+            log::Error(file + ": " + made->name + "." + f.key() + ": " + err);  // a list keeps its good elements
         }
     }
   }

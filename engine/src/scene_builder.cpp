@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/json_text.h"
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
 
@@ -66,8 +67,8 @@ void SceneBuilder::Fail(const std::string& where, const std::string& what) const
   log::Error(source_ + ": " + where + (where.empty() ? "" : ": ") + what);
 }
 
-bool SceneBuilder::Begin(const Json& document) {
-  document_ = document;
+bool SceneBuilder::Begin(Json&& document) {
+  document_ = std::move(document);
   const Json* objects = nullptr;
   if (document_.is_object() && document_.contains("objects")) objects = &document_["objects"];
   if (!objects || !objects->is_array()) {
@@ -76,12 +77,16 @@ bool SceneBuilder::Begin(const Json& document) {
   }
   if (document_.contains("fixedDeltaTime")) {
     const Json& f = document_["fixedDeltaTime"];
-    if (f.is_number() && f.get<double>() > 0) fixedDeltaTime_ = static_cast<float>(f.get<double>());
-    else Fail("fixedDeltaTime", "expected a positive number of seconds");
+    // A step under 0.1 ms would run hundreds of physics steps a frame; one over a second makes
+    // the simulation meaningless. Outside that the default step stands.
+    if (!f.is_number() || !(f.get<double>() > 0)) Fail("fixedDeltaTime", "expected a positive number of seconds");
+    else if (f.get<double>() < kMinFixedDeltaTime || f.get<double>() > kMaxFixedDeltaTime)
+      log::Warning(source_ + ": fixedDeltaTime: " + f.dump() + " s is outside 0.0001..1 s; using the default step");
+    else fixedDeltaTime_ = static_cast<float>(f.get<double>());
   }
   total_ = CountNodes(*objects) + 1;
   fieldSets_ = CountFieldSets(*objects);
-  for (auto it = objects->rbegin(); it != objects->rend(); ++it) todo_.push_back({&*it, nullptr, ""});
+  for (auto it = objects->rbegin(); it != objects->rend(); ++it) todo_.push_back({&*it, nullptr, "", 1});
   return true;
 }
 
@@ -117,7 +122,8 @@ bool SceneBuilder::Step(size_t budget) {
         continue;
       }
       std::string err;
-      if (!f->read(owner->fromObject(c), it.value(), ctx, err)) Fail(p.where, type.name + "." + it.key() + ": " + err);
+      // A list read with some elements left out succeeds with `err` set: the rest is kept.
+      if (!f->read(owner->fromObject(c), it.value(), ctx, err) || !err.empty()) Fail(p.where, type.name + "." + it.key() + ": " + err);
     }
   }
   if (fieldsDone_ < fields_.size()) return false;
@@ -195,8 +201,10 @@ void SceneBuilder::BuildNode(const Node& node) {
     const Json& children = j["children"];
     if (!children.is_array()) {
       Fail(where, "children: expected a list");
+    } else if (!children.empty() && node.depth >= kMaxSceneDepth) {
+      Fail(where, "children: objects nest deeper than " + std::to_string(kMaxSceneDepth) + "; the children are left out");
     } else {
-      for (auto it = children.rbegin(); it != children.rend(); ++it) todo_.push_back({&*it, &o, where});
+      for (auto it = children.rbegin(); it != children.rend(); ++it) todo_.push_back({&*it, &o, where, node.depth + 1});
     }
   }
   if (node.parent) {

@@ -10,13 +10,19 @@
 
 namespace eng {
 
+/// The range of a scene file's own physics step, in seconds; outside it the default is kept (the
+/// warning names the range as written here).
+constexpr double kMinFixedDeltaTime = 0.0001;
+constexpr double kMaxFixedDeltaTime = 1.0;
+
 class SceneBuilder {
 public:
   /// `source` names the file in error messages. Template builds make prefab objects.
   SceneBuilder(Runtime& runtime, std::string source, bool makeTemplates);
 
-  /// Takes the parsed file. False (error logged) when its shape is wrong.
-  bool Begin(const Json& document);
+  /// Takes the parsed file over (moved, never copied: a copy recurses as deep as the file nests).
+  /// False (error logged) when its shape is wrong.
+  bool Begin(Json&& document);
   /// Does up to `budget` objects of work; true once everything is built and every field is set.
   bool Step(size_t budget);
   float Progress() const;
@@ -29,6 +35,7 @@ private:
     const Json* json;
     SceneObject* parent;  // null for a root
     std::string path;
+    int depth = 1;  // a root is 1
   };
   struct PendingFields {
     Ref<Component> component;

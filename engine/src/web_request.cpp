@@ -43,6 +43,8 @@ struct Result {
 };
 
 // Never destroyed: a worker still running as the process exits may yet read them.
+std::atomic<int> workersRunning{0};  // worker threads started and not yet ended
+
 std::mutex& HookMutex() {
   static auto* m = new std::mutex;
   return *m;
@@ -440,8 +442,9 @@ WebRequest::WebRequest(std::string url, double timeoutSeconds) : url_(std::move(
   }
   // Detached: the worker holds the shared state, so it may outlive this request (a name lookup
   // that will not return) without touching anything freed.
+  workersRunning.fetch_add(1);
   try {
-    std::thread([shared = shared_, target = std::move(target)] {
+    std::thread([shared = shared_, target = std::move(target)]() mutable {
       Result r;
       try {
         r = Fetch(*shared, target);
@@ -450,8 +453,11 @@ WebRequest::WebRequest(std::string url, double timeoutSeconds) : url_(std::move(
         r.error = std::string("Request failed: ") + e.what();
       }
       shared->Finish(std::move(r));
+      shared.reset();
+      workersRunning.fetch_sub(1);  // last: nothing of the worker runs after this
     }).detach();
   } catch (const std::system_error& e) {
+    workersRunning.fetch_sub(1);
     Fail(std::string("Could not start the request: ") + e.what());
   }
 }
@@ -466,6 +472,8 @@ void WebRequest::Fail(std::string error) {
   r.error = std::move(error);
   shared_->Finish(std::move(r));
 }
+
+int WebRequest::WorkersRunning() { return workersRunning.load(); }
 
 bool WebRequest::IsDone() const { return shared_->Done(); }
 

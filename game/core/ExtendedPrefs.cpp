@@ -381,15 +381,17 @@ std::vector<bool> ExtendedPrefs::GetBoolArray(std::string_view key) {
     eng::log::Error(Concat({key, " is not a boolean array"}));
     return {};
   }
-  // No array has a negative length, so such a count is as unreadable as a short value.
+  // No array has a negative length, so such a count is as unreadable as a short value. Nor can
+  // it need more bits than are stored: the count is checked against the value's length before
+  // anything is allocated, so 8 stored bytes never ask for 2^31 elements. Spare bits after the
+  // count (a value written by a longer array's bytes) are dropped.
   const auto count = static_cast<int32_t>(LoadLe32(bytes->data() + 1));
-  if (count < 0) {
+  if (count < 0 || static_cast<std::size_t>(count) > (bytes->size() - 5) * 8) {
     LogCorrupt(key);
     return {};
   }
-  // The stored count wins over the packed bits: extra bits are dropped, missing ones read false.
   std::vector<bool> values(static_cast<std::size_t>(count), false);
-  const std::size_t packed = std::min(values.size(), (bytes->size() - 5) * 8);
+  const std::size_t packed = values.size();
   for (std::size_t i = 0; i < packed; ++i) values[i] = ((*bytes)[5 + i / 8] >> (i % 8)) & 1u;
   return values;
 }

@@ -1,6 +1,8 @@
 // The wallet: load, verify, change and re-sign the stored balance.
 #include "core/PlayerMoney.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "core/Utilities.h"
@@ -25,8 +27,11 @@ void PlayerMoney::OnStart() {
 }
 
 void PlayerMoney::AddMoney(int32_t _money, bool sound) {
-  // Two's-complement wrap-around, done on unsigned values so it is defined behaviour.
-  money = static_cast<int32_t>(static_cast<uint32_t>(money) + static_cast<uint32_t>(_money));
+  // Held at the ends of the 32-bit range: a wrap would turn a debit at the lowest balance into a
+  // fortune. The stored digest signs the decimal text of whatever balance results, so a held one
+  // verifies as any other.
+  const int64_t sum = int64_t{money} + int64_t{_money};
+  money = static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   SaveMoney();
   if (withSound && sound && coin_) coin_->Play();
 }

@@ -15,7 +15,7 @@ class PlayerMoney : public eng::Component {
   std::string clickSound = "coin_bay";  // resource path of the coin sound
 
   int32_t GetMoney() const { return money; }
-  /// balance += amount (negative allowed; wraps around at 32 bits), stored at once.
+  /// balance += amount (negative allowed; held at the 32-bit limits rather than wrapping), stored at once.
   void AddMoney(int32_t _money, bool sound);
 
   void OnStart() override;

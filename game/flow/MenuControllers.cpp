@@ -29,6 +29,7 @@ void MainMenuController::Describe(eng::TypeBuilder<MainMenuController>& t) {
   t.Field("moreGamesLink", &MainMenuController::moreGamesLink).Field("rateLink", &MainMenuController::rateLink);
   t.Field("btnVk", &MainMenuController::btnVk).Field("btnFb", &MainMenuController::btnFb);
   t.Field("btnRate", &MainMenuController::btnRate).Field("linkPopup", &MainMenuController::linkPopup);
+  t.Field("profileNotice", &MainMenuController::profileNotice);
   t.Method("OnBtnGarage", &MainMenuController::OnBtnGarage).Method("OnBtnExit", &MainMenuController::OnBtnExit);
   t.Method("OnBtnExitOk", &MainMenuController::OnBtnExitOk).Method("OnBtnExitCancel", &MainMenuController::OnBtnExitCancel);
   t.Method("OnBtnVk", &MainMenuController::OnBtnVk).Method("OnBtnFb", &MainMenuController::OnBtnFb);
@@ -48,6 +49,11 @@ void MainMenuController::OnStart() {
   Show(btnFb, !fbLink.empty());
   Show(btnTryOurGames, !moreGamesLink.empty());
   Show(btnRate, !rateLink.empty());
+  const std::string& unsaved = World().Single<eng::StoreStatus>().unsavedReason;
+  if (eng::SceneObject* notice = profileNotice.get()) {
+    if (eng::ui::Text* line = notice->FindInChildren<eng::ui::Text>(true); line && !unsaved.empty()) line->text = unsaved;
+    notice->SetActive(!unsaved.empty());
+  }
 }
 
 void MainMenuController::OnBtnGarage() { Zev::SceneLoader::LoadScene(garageLevel, true, true); }

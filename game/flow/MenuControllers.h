@@ -20,6 +20,9 @@ class MainMenuController : public eng::Component {
   /// Shows an address the desktop could not open (no browser opener, or it failed), so the player
   /// can type it elsewhere; its first text named "Address" gets it.
   eng::Ref<eng::SceneObject> linkPopup;
+  /// One line on the menu, shown only when the profile could not be opened and progress is not
+  /// being saved (eng::StoreStatus); its first text says why.
+  eng::Ref<eng::SceneObject> profileNotice;
   bool isAdmin = false;  // opens or closes the admin window at every menu start
 
   void OnSetUp() override;

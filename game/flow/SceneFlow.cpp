@@ -37,6 +37,13 @@ void SceneLoader::LoadScene(ZevScene scene, bool usePreloader, bool async) {
 void SceneLoader::LoadScene(int32_t buildSceneIndex, bool usePreloader, bool async) {
   eng::Runtime* rt = eng::Runtime::Current();
   ENG_CHECK(rt != nullptr, return, "SceneLoader::LoadScene: no runtime");
+  // Refused here, before the loading scene starts: once there, a target that cannot load would
+  // leave the player on the loading screen for good.
+  if (buildSceneIndex < 0 || static_cast<size_t>(buildSceneIndex) >= rt->SceneList().size()) {
+    eng::log::Error("SceneLoader::LoadScene: no scene number " + std::to_string(buildSceneIndex) +
+                    " in the scene list; staying in the current scene");
+    return;
+  }
   if (usePreloader) {
     std::shared_ptr<Storage> pending = Storage::Instance();
     pending->sceneIndex = buildSceneIndex;

@@ -692,6 +692,9 @@ TEST(ConsoleProgram, RefusesBadOptionsWithoutStarting) {
       {"--seconds", "soon"},  // not a number: must not quietly run the tour instead
       {"--seconds", "0"},
       {"--seconds", "1e300"},  // more frames than can be counted
+      {"--store", ""},  // would be the player's own profile
+      {"--store", "--memory-store"},  // would make a file of that name
+      {"--content", ""},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));

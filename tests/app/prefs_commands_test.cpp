@@ -226,6 +226,9 @@ TEST_F(PrefsCli, WrongWordsAreUsageErrorsAndOpenNoStore) {
       {"set", "k", "int", "nine", "--store", storePath_},
       {"dump", "--store"},
       {"dump", "--store", storePath_, "--store", storePath_},
+      {"dump", "--store", ""},  // would be the player's own profile
+      {"dump", "--store="},
+      {"dump", "--store", "--store=" + storePath_},  // an option, not a file to create
   };
   for (const auto& words : cases) {
     SCOPED_TRACE(testing::PrintToString(words));

@@ -193,6 +193,9 @@ TEST_F(ExtendedPrefsTest, UnreadableArrays) {
       {"bools under 5 bytes", "AgEAAA==", bools, corrupt},
       {"bools with another code", "AQEAAAAB", bools, "k is not a boolean array"},
       {"bools with a negative count", "Av////8=", bools, corrupt},
+      {"bools counting 10 in 8 bits", "AgoAAAD/", bools, corrupt},
+      {"bools counting 2^31-1 in 8 bits", "Av///38A", bools, corrupt},
+      {"bools counting 2^31-1 with no bits", "Av///38=", bools, corrupt},
       {"bools not Base64", "Ag#AAAAB", bools, corrupt},
       {"text without separator", "AwIBAA==", texts, corrupt},
       {"separator before position 4", "Aw=|", texts, corrupt},
@@ -237,13 +240,11 @@ TEST_F(ExtendedPrefsTest, TextArrayReading) {
   EXPECT_TRUE(Errors().empty());
 }
 
-// The stored count wins over the packed bits in both directions.
+// The stored count wins over spare packed bits; a count the stored bits cannot hold is corrupt.
 TEST_F(ExtendedPrefsTest, BoolArrayLengthIsTheStoredCount) {
   store.SetText("k", "AgMAAAD/");  // count 3, 8 bits set
   EXPECT_EQ(ExtendedPrefs::GetBoolArray("k"), (std::vector<bool>{true, true, true}));
-  store.SetText("k", "AgoAAAD/");  // count 10, 8 bits set
-  EXPECT_EQ(ExtendedPrefs::GetBoolArray("k"),
-            (std::vector<bool>{true, true, true, true, true, true, true, true, false, false}));
+  EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(ExtendedPrefsTest, ArrayDefaultsOnlyForAbsentKeys) {

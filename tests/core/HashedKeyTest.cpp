@@ -22,6 +22,7 @@ TEST(HashedKeyTest, HashesUtf16CodeUnits) {
       {"a\xF0\x9F\x98\x80" "b", -909217562},  // the pair splits across the two chains
       {std::string("ab\0cd", 5), 1093630535}, // a code unit 0 ends the text
       {"ab", 1093630535},
+      {std::string("\xC3\xA9\0x", 4), 372029253},  // ... after a non-ASCII character too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

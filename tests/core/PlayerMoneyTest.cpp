@@ -111,7 +111,8 @@ TEST_F(PlayerMoneyTest, NegativeBalanceIsSignedOverItsMinusSign) {
   EXPECT_EQ(StartWallet().GetMoney(), -40);  // the next start trusts it
 }
 
-TEST_F(PlayerMoneyTest, BalanceWrapsAroundAt32Bits) {
+// A wrap would make a debit at the lowest balance a fortune (and a reward at the highest a debt).
+TEST_F(PlayerMoneyTest, BalanceIsHeldAtThe32BitLimits) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
   struct Case {
@@ -119,9 +120,10 @@ TEST_F(PlayerMoneyTest, BalanceWrapsAroundAt32Bits) {
     const char* text;
   };
   const Case cases[] = {
-      {kMax, 1, kMin, "-2147483648"},
-      {kMin, -1, kMax, "2147483647"},
-      {kMin, kMin, 0, "0"},
+      {kMax, 1, kMax, "2147483647"},
+      {kMin, -1, kMin, "-2147483648"},
+      {kMin, kMin, kMin, "-2147483648"},
+      {kMax, kMin, -1, "-1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

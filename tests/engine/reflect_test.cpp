@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"Vec3ShortList", "v3", Json::parse("[1, 2]"), false},
                       FitCase{"QuatFromText", "q", Json("identity"), false},
                       FitCase{"Color32PastByte", "color32", Json::parse("[0, 0, 0, 256]"), false},
-                      FitCase{"ListWithABadElement", "ints", Json::parse("[1, \"x\"]"), false},
+                      FitCase{"ListThatIsNoList", "ints", Json(1), false},
                       FitCase{"OptionalNull", "some", Json(nullptr), true},
                       FitCase{"StructPartial", "tuning", Json::parse(R"({"grip": 2})"), true},
                       FitCase{"StructUnknownField", "tuning", Json::parse(R"({"grap": 2})"), false},
@@ -241,6 +241,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"AssetOfAnotherType", "asset", Json("Data/Other"), false},
                       FitCase{"ReferenceEmptyIsNull", "object", Json(""), true}),
     CaseName());
+
+// One bad element does not lose a list: it is left out, and the read succeeds with an error naming
+// each bad element by its place (the scene builder logs it), nested lists too.
+TEST_F(Reflection, AListKeepsItsGoodElementsAndNamesTheBadOnes) {
+  std::string err;
+  ASSERT_TRUE(Read(*holder, "ints", Json::parse(R"([1, "x", 3, 2.5])"), err));
+  EXPECT_EQ(holder->ints, (std::vector<int>{1, 3}));
+  EXPECT_EQ(err.rfind("element 1: ", 0), 0u) << err;
+  EXPECT_NE(err.find("; element 3: "), std::string::npos) << err;
+  EXPECT_NE(err.find("(left out)"), std::string::npos) << err;
+
+  err.clear();
+  ASSERT_TRUE(Read(*holder, "tunings", Json::parse(R"([{"points": [[1, 0, 0], "up"]}, {"grip": 2}])"), err));
+  ASSERT_EQ(holder->tunings.size(), 2u);
+  EXPECT_EQ(holder->tunings[0].points.size(), 1u);
+  EXPECT_FLOAT_EQ(holder->tunings[1].grip, 2);
+  EXPECT_EQ(err.rfind("element 0: points: element 1: ", 0), 0u) << err;
+}
 
 }  // namespace
 }  // namespace enginetest

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "engine_fixture.h"
+#include "engine/json_text.h"
 #include "engine/reflect_codec.h"
 
 namespace enginetest {
@@ -205,11 +206,75 @@ TEST_P(UnreadableScene, LeavesTheCurrentSceneRunning) {
   EXPECT_NE(Errors()[0].find("scenes/Bad.json"), std::string::npos) << Errors()[0];
 }
 
+/// Lists inside lists, `depth` deep: a file no copy or walk of the parsed document may recurse through.
+std::string NestedLists(size_t depth) { return R"({"objects": [], "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}"; }
+
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableScene,
                          ::testing::Values(UnreadableCase{"Missing", ""},
                                            UnreadableCase{"MalformedJson", R"({"objects": [{"name": "A",]})"},
-                                           UnreadableCase{"NoObjectList", R"({"objects": {"name": "A"}})"}),
+                                           UnreadableCase{"NoObjectList", R"({"objects": {"name": "A"}})"},
+                                           // Thrown by the JSON library as "out of range", not as a parse error.
+                                           UnreadableCase{"NumberOutOfRange", R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})"},
+                                           UnreadableCase{"NestedFortyThousandDeep", NestedLists(40000)},
+                                           UnreadableCase{"NestedJustPastTheLimit", NestedLists(eng::kMaxJsonDepth)}),
                          CaseName());
+
+TEST_F(SceneLoading, NestingUpToTheLimitStillReads) {
+  content.Write("scenes/Bad.json", NestedLists(eng::kMaxJsonDepth - 1));
+  EXPECT_TRUE(rt().LoadScene("Bad"));
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+}
+
+// Objects past the deepest chain allowed are left out with one error; the chain above them loads.
+TEST_F(SceneLoading, ObjectsNestedTooDeepAreLeftOut) {
+  std::string chain = R"({"name": "Leaf"})";
+  for (int i = 0; i < eng::kMaxSceneDepth; ++i) chain = R"({"name": "N", "children": [)" + chain + "]}";
+  content.Write("scenes/Bad.json", R"({"objects": [)" + chain + "]}");
+  ASSERT_TRUE(rt().LoadScene("Bad"));
+  Frames(1);
+  ASSERT_EQ(Errors().size(), 1u) << ::testing::PrintToString(Errors());
+  EXPECT_NE(Errors()[0].find("deeper than 256"), std::string::npos) << Errors()[0];
+  int depth = 0;
+  for (const SceneObject* o = rt().FindByPath("/N"); o; o = o->ChildCount() ? o->Child(0) : nullptr) ++depth;
+  EXPECT_EQ(depth, eng::kMaxSceneDepth);
+}
+
+// A step the physics could not run (hundreds a frame, or one a minute) keeps the default, with a warning.
+TEST_F(SceneLoading, AFixedStepOutOfRangeKeepsTheDefault) {
+  struct Case {
+    const char* step;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"1e308", "1e+308"}, Case{"1e-9", "1e-09"}}) {
+    SCOPED_TRACE(c.step);
+    log.Clear();
+    content.Write("scenes/Bad.json", std::string(R"({"fixedDeltaTime": )") + c.step + R"(, "objects": []})");
+    ASSERT_TRUE(rt().LoadScene("Bad"));
+    Frames(1);
+    EXPECT_FLOAT_EQ(rt().Time().fixedDeltaTime, 0.02f);
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, std::string("scenes/Bad.json: fixedDeltaTime: ") + c.shown +
+                                                         " s is outside 0.0001..1 s; using the default step"));
+  }
+}
+
+// One reference that cannot be read (a prefab missing from the content) is left out; the others
+// stay, in their order.
+TEST_F(SceneLoading, AListKeepsItsGoodElements) {
+  content.Write("scenes/Bad.json", R"({"objects": [
+    {"name": "Root"},
+    {"name": "Good", "components": [{"type": "Linker", "fields": {"list": ["/Root", "prefab:Cars/Gone", "prefab:Cars/Sedan"]}}]}
+  ]})");
+  ASSERT_TRUE(rt().LoadScene("Bad"));
+  Frames(1);
+  const Linker* linker = rt().FindByPath("/Good")->Get<Linker>();
+  ASSERT_EQ(linker->list.size(), 2u);
+  EXPECT_EQ(linker->list[0].get(), rt().FindByPath("/Root"));
+  EXPECT_EQ(linker->list[1].get(), rt().LoadTemplate("Cars/Sedan"));
+  const std::vector<std::string> errors = Errors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.back().find("Linker.list: element 1: "), std::string::npos) << errors.back();
+  EXPECT_NE(errors.back().find("(left out)"), std::string::npos) << errors.back();
+}
 
 struct DataErrorCase {
   std::string name;
@@ -288,6 +353,43 @@ TEST_F(Content, PathsThatLeaveTheContentFolderAreRefused) {
   }
   EXPECT_FALSE(rt().LoadScene(0));
   EXPECT_TRUE(rt().ReadContentFile("outside.json"));  // inside the folder it is fine
+}
+
+// Prefabs and data assets go through the same reader as scenes: every library error is an error line.
+TEST_F(Content, BrokenPrefabsAndAssetsAreRefusedWithTheirFile) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"number out of range", R"({"asset": "TestAsset", "fields": {"number": 1e400}})"},
+      {"nested too deep", std::string(100000, '[')},
+      {"malformed", R"({"asset": )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    content.Write("resources/Data/Broken.json", c.text);
+    content.Write("resources/Cars/Broken.json", c.text);
+    EXPECT_EQ(rt().Load<TestAsset>("Data/Broken"), nullptr);
+    EXPECT_EQ(rt().LoadTemplate("Cars/Broken"), nullptr);
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find("Content: resources/Data/Broken.json is not valid JSON: "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("Content: resources/Cars/Broken.json is not valid JSON: "), std::string::npos) << errors[1];
+  }
+}
+
+TEST_F(Content, AFileOverTheCapIsNotRead) {
+  std::string error;
+  EXPECT_FALSE(eng::ReadFileCapped("/dev/zero", 1000, error));
+  EXPECT_EQ(error, "longer than 1000 bytes");
+  EXPECT_FALSE(eng::ReadFileCapped(content.Dir(), 1000, error));  // a folder
+  EXPECT_EQ(error.rfind("cannot be read: ", 0), 0u) << error;
+  EXPECT_FALSE(eng::ReadFileCapped(content.Dir() + "/none.json", 1000, error));
+  EXPECT_EQ(error, "missing");
+  content.Write("exact.json", std::string(1000, ' '));
+  EXPECT_EQ(eng::ReadFileCapped(content.Dir() + "/exact.json", 1000, error).value_or("").size(), 1000u);
 }
 
 TEST_F(Content, AssetsAreLoadedOnceAndTypeChecked) {

@@ -22,13 +22,15 @@
 
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "support/test_support.h"
 
 namespace eng {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRounds = 20;
+// A developer's run stays short; CI (fast enough) runs ten times as many kills on the same file.
+const int kRounds = testsupport::InCi() ? 200 : 20;
 constexpr uint32_t kFirstSeed = 9001;  // round r uses kFirstSeed + r
 constexpr int kMinKillMs = 2;
 constexpr int kMaxKillMs = 100;

@@ -253,7 +253,7 @@ TEST(WebRequestAbandoning, AHungNameLookupTimesOutAndTheLateWorkerTouchesNothing
   req.reset();
   lookup.Release();  // the lookup returns long after anyone cared
   // The worker runs on to its end on its own state; it must not reach the server either.
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Eventually([] { return eng::WebRequest::WorkersRunning() == 0; }));
   EXPECT_EQ(server.Served(), 0);
 }
 

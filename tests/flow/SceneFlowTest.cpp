@@ -93,6 +93,24 @@ TEST_F(SceneFixture, LoadSceneGoesThroughTheLoadingSceneWheneverAsked) {
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 0u);
 }
 
+// A scene number outside the list is refused before the loading scene starts: from there it could
+// never load, and the player would wait on the loading screen for good.
+TEST_F(SceneFixture, ASceneNumberOutsideTheListIsRefusedWhereItIsAsked) {
+  for (const int32_t index : {-1, 9, 1000}) {
+    SCOPED_TRACE(index);
+    visited.clear();
+    Start("Init", /*objectsPerLoadSlice=*/1);
+    log.Clear();
+    SceneLoader::LoadScene(index, true, true);
+    Frames(5);
+    EXPECT_FALSE(runtime->SceneChangePending());
+    EXPECT_EQ(visited, std::vector<std::string>{"Init"});
+    EXPECT_FALSE(SceneLoader::Storage::Instance()->loadScene);
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "SceneLoader::LoadScene: no scene number " + std::to_string(index) +
+                                                      " in the scene list; staying in the current scene"));
+  }
+}
+
 // The loading scene empties the pending load before its target is built, so a later visit to the
 // loading scene (by any way) stays there and loads nothing.
 TEST_F(SceneFixture, LoadingSceneTakesThePendingLoadOnce) {

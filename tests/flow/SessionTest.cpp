@@ -2,6 +2,7 @@
 // looks and the driver's hands, on a small level written for each test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "engine/audio.h"
 #include "engine/controls.h"
 #include "engine/input.h"
+#include "engine/physics.h"
 #include "engine/reflect_codec.h"
 #include "flow/GameController3.h"
 #include "flow/GuiController3.h"
@@ -60,7 +62,7 @@ eng::Json LevelObjects(int startPoints = 3, eng::Json sessionFields = eng::Json:
       {Obj("BtnPause"), Obj("PauseMenu", {{"active", false}}), Obj("Reset"), Obj("Siren"), image("Hazard"),
        image("Left"), image("Right"), image("Beam"), image("Gears"),
        Obj("Popup", {{"active", false}, {"children", {Obj("Box", {{"children", {Obj("Line", {{"components", {{{"type", "Text"}}}}})}}})}}}),
-       Obj("OrbitHelp", {{"active", false}}), Obj("Controls", {{"active", false}}), Obj("EmptyHelp", {{"active", false}}),
+       Obj("BarePopup", {{"active", false}}), Obj("OrbitHelp", {{"active", false}}), Obj("Controls", {{"active", false}}), Obj("EmptyHelp", {{"active", false}}),
        Obj("Cans", {{"active", false}}), Obj("NoConnection", {{"active", false}}), Obj("NoVideo", {{"active", false}}),
        Obj("Preloader")});
   eng::Json main = Obj("Main", {{"tag", "MAIN"},
@@ -136,7 +138,8 @@ TEST_P(SpawnPointTest, CarStandsAtTheChosenStartPoint) {
   ASSERT_NE(session.carController(), nullptr);
   EXPECT_TRUE(session.carController()->EngineStarting() || session.carController()->EngineRunning());
   EXPECT_EQ(runtime->FindFirst<VehicleCamera>()->GetPlayerCar(), car);
-  EXPECT_EQ(Logged(log, eng::LogLevel::Info).size() > 0, true);
+  const std::vector<std::string> infos = Logged(log, eng::LogLevel::Info);
+  EXPECT_NE(std::find(infos.begin(), infos.end(), "Initialize player"), infos.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,7 +369,16 @@ TEST_F(SessionTest, SirenPowerUpEndsAfterItsGameTime) {
 }
 
 TEST_F(SessionTest, ResetButtonShowsWhileTheCarIsNearlyStill) {
-  StartLevel();
+  GameController3& session = StartLevel();
+  ASSERT_NE(session.carController(), nullptr);
+  eng::RigidBody* body = session.GetPlayerCar()->Get<eng::RigidBody>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(At("/Canvas/Reset").ActiveSelf());
+  body->SetVelocity({0, 0, 10});  // 36 km/h
+  Frames(1);
+  EXPECT_FALSE(At("/Canvas/Reset").ActiveSelf());
+  body->SetVelocity({0, 0, 0});
+  Frames(1);
   EXPECT_TRUE(At("/Canvas/Reset").ActiveSelf());
 }
 
@@ -455,10 +467,11 @@ TEST_F(SessionTest, PopupWritesItsFirstTextEvenDeepDown) {
   Gui().ShowPopup("Fuel is low");
   EXPECT_TRUE(At("/Canvas/Popup").ActiveSelf());
   EXPECT_EQ(At("/Canvas/Popup/Box/Line").Get<eng::ui::Text>()->text, "Fuel is low");
-  // Without a text the pop-up still shows.
-  Gui().popup = &At("/Canvas/Reset");
+  // Without a text the pop-up still shows (one of its own, hidden until then).
+  ASSERT_FALSE(At("/Canvas/BarePopup").ActiveSelf());
+  Gui().popup = &At("/Canvas/BarePopup");
   Gui().ShowPopup("ignored");
-  EXPECT_TRUE(At("/Canvas/Reset").ActiveSelf());
+  EXPECT_TRUE(At("/Canvas/BarePopup").ActiveSelf());
 }
 
 TEST_F(SessionTest, HandsToggleStoresItsSettingAndTellsListeners) {

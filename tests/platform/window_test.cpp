@@ -17,6 +17,7 @@
 
 #include "engine/window.h"
 #include "platform/platform_fixture.h"
+#include "support/test_support.h"
 
 // The sanitizer build's leak checker reads these. Opening a window leaves two one-time
 // allocations inside libraries, not ours: D-Bus's shared session connection, and the OpenGL
@@ -50,7 +51,7 @@ class Quitter : public eng::Component {
 class WindowTest : public platformtest::RuntimeTest {
 public:
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
+    if (!HaveDisplay()) ZEV_SKIP_UNLESS_CI(kNoDisplay);
     WindowConfig config;
     config.width = 320;
     config.height = 240;
@@ -161,7 +162,7 @@ bool Settle(Window& window, eng::Input& input, const std::function<bool()>& done
 class FullscreenTest : public platformtest::RuntimeTest {
 public:
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << kNoDisplay;
+    if (!HaveDisplay()) ZEV_SKIP_UNLESS_CI(kNoDisplay);
     window = Open(WindowConfig{.width = 400, .height = 300});
     ASSERT_TRUE(window);
     display = window->DisplaySize();

@@ -43,7 +43,9 @@ protected:
   void SetUp() override {
     eng::log::SetEcho(false);
     std::string error;
-    if (!eng::OffscreenGlContext::Create(&error)) GTEST_SKIP() << "no windowless OpenGL context: " << error;
+    const auto probe = eng::OffscreenGlContext::Create(&error);
+    if (!probe) ZEV_SKIP_UNLESS_CI("no windowless OpenGL context: " << error);
+    testsupport::NoteRenderer(probe->RendererName());
     ASSERT_TRUE(host.Boot(error)) << error;
     console = std::make_unique<Console>(host);
     ASSERT_EQ(console->Handle("scene load Menu"), R"({"ok":true,"value":{"index":1,"name":"Menu"}})");

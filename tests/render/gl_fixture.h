@@ -7,6 +7,7 @@
 #include "engine/gl_offscreen.h"
 #include "engine/texture.h"
 #include "render_fixture.h"
+#include "support/test_support.h"
 
 namespace rendertest {
 
@@ -33,6 +34,7 @@ public:
     std::string error;
     context_ = InstallOffscreenGl(rt(), kWidth, kHeight, error);
     ASSERT_TRUE(context_) << "no windowless OpenGL context: " << error;
+    testsupport::NoteRenderer(context_->RendererName());
     ASSERT_NE(eng::InstalledRenderer(rt()), nullptr) << error;
   }
   void TearDown() override { eng::UninstallRenderer(rt()); }

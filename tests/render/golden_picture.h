@@ -63,7 +63,8 @@ inline void ExpectMatchesGolden(const eng::Texture& actual, const std::string& n
   if (const char* update = std::getenv("ZEV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     fs::create_directories(golden.parent_path());
     ASSERT_TRUE(actual.SavePng(golden.string()));
-    return;
+    // Nothing was compared: the run must not read as a pass.
+    GTEST_SKIP() << "reference picture rewritten: " << golden;
   }
   const fs::path outDir = fs::path(ZEV_TEST_BINARY_DIR) / outFolder;
   const std::string flat = fs::path(name).filename().string();

@@ -25,7 +25,8 @@ protected:
     eng::log::SetEcho(false);
     std::string error;
     context_ = eng::OffscreenGlContext::Create(&error);
-    if (!context_) GTEST_SKIP() << "no windowless OpenGL context: " << error;
+    if (!context_) ZEV_SKIP_UNLESS_CI("no windowless OpenGL context: " << error);
+    testsupport::NoteRenderer(context_->RendererName());
   }
   void TearDown() override {
     if (host_) {

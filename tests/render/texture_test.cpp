@@ -85,6 +85,38 @@ TEST(TexturePng, UnreadableBytesLeaveTheTextureAndLogAnError) {
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 3u);
 }
 
+// A header may claim any size, and the pixels would be allocated from it: over the caps the picture
+// is refused before anything is allocated, with its size in the error.
+TEST(TexturePng, APictureOverTheCapsIsRefusedByItsHeader) {
+  // Signature, IHDR (RGBA, 8 bits) with a correct CRC, IEND: 45 bytes.
+  const uint8_t k7280Square[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+      0x00, 0x00, 0x1c, 0x70, 0x00, 0x00, 0x1c, 0x70, 0x08, 0x06, 0x00, 0x00, 0x00, 0xc2, 0x72, 0x54,
+      0xfd, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  const uint8_t k20000Wide[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+      0x00, 0x00, 0x4e, 0x20, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x3b, 0xb4, 0x9e,
+      0x8e, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"7280 x 7280, 212 MB of pixels", Bytes(k7280Square), "a picture of 7280x7280 pixels is over the cap of 16777216 pixels"},
+      {"20000 x 1, past the longest side", Bytes(k20000Wide), "not a readable PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::LogCapture log;
+    Texture t(1, 1);
+    EXPECT_FALSE(t.LoadPng(c.bytes));
+    EXPECT_EQ(t.Width(), 1);
+    ASSERT_EQ(log.Count(eng::LogLevel::Error), 1u);
+    EXPECT_NE(log.Lines().back().message.find(c.says), std::string::npos) << log.Lines().back().message;
+  }
+}
+
 TEST(TexturePixels, WritesOutsideAreIgnoredAndReadsClampToTheEdge) {
   Texture t(2, 2);
   const uint64_t v = t.Version();

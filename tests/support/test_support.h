@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +15,19 @@
 #include <string>
 
 namespace testsupport {
+
+/// True in CI (the CI variable set, as .ci/run sets it), where a test that needs a display or an
+/// OpenGL context fails without one: CI provides both, so their absence is a broken run.
+inline bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci && std::string(ci) != "0" && std::string(ci) != "false";
+}
+
+/// Says in the test's output and its XML record which renderer drew its pictures.
+inline void NoteRenderer(const std::string& name) {
+  ::testing::Test::RecordProperty("renderer", name);
+  std::printf("[ renderer ] %s\n", name.c_str());
+}
 
 /// The game's own content folder in the source tree (read-only for tests: copy what a test changes).
 inline std::string GameContentDir() { return ZEV_CONTENT_DIR; }
@@ -102,3 +117,12 @@ struct CaseName {
 };
 
 }  // namespace testsupport
+
+/// For a test that cannot run without a display or an OpenGL context: skips on a developer's
+/// machine, fails in CI (testsupport::InCi). Use where GTEST_SKIP would go.
+#define ZEV_SKIP_UNLESS_CI(message)                                                     \
+  do {                                                                                  \
+    if (::testsupport::InCi()) GTEST_FAIL() << message << " (CI must provide it: see .ci/run)"; \
+    else GTEST_SKIP() << message;                                                       \
+  } while (0)
+

@@ -159,16 +159,16 @@ protected:
   void SetUp() override {
     eng::log::SetEcho(false);
     const char* display = getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display";
+    if (!display || !*display) ZEV_SKIP_UNLESS_CI("no display");
     env.Set("XDG_PICTURES_DIR", (pictures.Base() / "Pictures").string());
     eng::WindowConfig config;
     config.width = 800;
     config.height = 450;
     std::string error;
     window = eng::Window::Create(config, error);
-    if (!window) GTEST_SKIP() << "no window: " << error;
+    if (!window) ZEV_SKIP_UNLESS_CI("no window: " << error);
     ASSERT_TRUE(host.Boot(error, WindowPlatform(*window))) << error;
-    if (std::string_view(eng::InstalledRenderer(host.World())->Name()) == "null") GTEST_SKIP() << "no OpenGL in the window";
+    if (std::string_view(eng::InstalledRenderer(host.World())->Name()) == "null") ZEV_SKIP_UNLESS_CI("no OpenGL in the window");
     console = std::make_unique<Console>(host);
     eng::platform::SetAddressOpener([this](const std::string& folder) {
       // What the player would take from the folder at this moment must be whole already.

@@ -50,6 +50,8 @@ public:
   bool Contains(LogLevel level, std::string_view message) const;
   size_t Count(LogLevel level) const;
   void Clear() { lines_.clear(); }
+  /// Adds a line logged before this capture began (what a start-up logged), as if seen now.
+  void Keep(LogLine line) { lines_.push_back(std::move(line)); }
 
 private:
   friend void log::Write(LogLevel, std::string_view);

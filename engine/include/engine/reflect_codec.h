@@ -240,18 +240,24 @@ struct Codec<std::vector<T>> {
     for (const auto& e : v) out.push_back(Codec<T>::Write(e));
     return out;
   }
+  /// One unreadable element does not lose the list: it is left out (a catalogue keeps its other
+  /// cars; no null or empty entry appears that its users never expect), the others keep their
+  /// order, and the read succeeds with `err` naming each bad element by its place in the file.
+  /// Callers log a successful read whose `err` is not empty.
   static bool Read(const Json& j, std::vector<T>& v, const ReadContext& ctx, std::string& err) {
     if (!j.is_array()) { err = "expected a list"; return false; }
-    std::vector<T> out(j.size());
+    std::vector<T> out;
+    out.reserve(j.size());
+    std::string bad;
     for (size_t i = 0; i < j.size(); ++i) {
       T e{};
-      if (!Codec<T>::Read(j[i], e, ctx, err)) {
-        err = "element " + std::to_string(i) + ": " + err;
-        return false;
-      }
-      out[i] = std::move(e);
+      std::string why;
+      const bool read = Codec<T>::Read(j[i], e, ctx, why);
+      if (!why.empty()) bad += (bad.empty() ? "" : "; ") + ("element " + std::to_string(i) + ": ") + why + (read ? "" : " (left out)");
+      if (read) out.push_back(std::move(e));
     }
     v = std::move(out);
+    err = std::move(bad);
     return true;
   }
   static void Copy(std::vector<T>& dst, const std::vector<T>& src, const Remap& remap) {

@@ -63,6 +63,13 @@ private:
   bool failWrites_ = false;
 };
 
+/// Whether the player's progress is being kept, for the screens to say so: the host sets
+/// `unsavedReason` (a sentence for the player) when the profile could not be opened and the game
+/// runs on a memory store. Held as the runtime's Single<StoreStatus>(); empty while all is well.
+struct StoreStatus {
+  std::string unsavedReason;
+};
+
 /// Opens (or creates) the durable store at `path`. A file that is not a readable store is moved
 /// aside to `path` + ".broken-<n>" (never overwritten), an error is logged, and a fresh store is
 /// started. Returns null only when no store can be created at that path at all.

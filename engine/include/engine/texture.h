@@ -65,8 +65,14 @@ class Texture : public Asset {
   void Apply() { ++version_; }
   uint64_t Version() const { return version_; }
 
+  /// The largest PNG LoadPng decodes: kMaxPngSide pixels a side and kMaxPngPixels in all (64 MiB
+  /// of RGBA), each metadata chunk at most kMaxPngChunkBytes.
+  static constexpr uint32_t kMaxPngSide = 8192;
+  static constexpr uint64_t kMaxPngPixels = uint64_t{4096} * 4096;
+  static constexpr uint32_t kMaxPngChunkBytes = 1u << 20;
   /// Replaces the pixels with a decoded PNG (any bit depth or colour type). False, with the
-  /// error logged and the texture unchanged, when the bytes are not a readable PNG.
+  /// error logged and the texture unchanged, when the bytes are not a readable PNG or the
+  /// picture is over the caps above.
   bool LoadPng(const std::vector<uint8_t>& bytes);
   /// Reads a PNG file (an absolute path, or relative to the working folder).
   bool LoadPngFile(const std::string& path);

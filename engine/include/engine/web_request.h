@@ -63,6 +63,10 @@ public:
   /// stand in for a slow resolver with it; null removes it.
   static void SetNameLookupHook(std::function<void(const std::string& host)> hook);
 
+  /// Process-wide: worker threads started and not yet ended (abandoned ones included), so a test
+  /// can tell when every worker has run to its end rather than guess with a sleep.
+  static int WorkersRunning();
+
   /// Internal: what the worker and the request share; it outlives whichever of them ends first.
   struct Shared;
 

@@ -156,13 +156,20 @@ bool Texture::LoadPng(const std::vector<uint8_t>& bytes) {
   SpngContext dec(0);
   if (!dec.ctx) return false;
   const std::string what = "Texture " + (ResourcePath().empty() ? file : ResourcePath());
-  // Pictures from the content folder are trusted, but a corrupt one must not exhaust memory.
-  spng_set_image_limits(dec.ctx, 16384, 16384);
+  // A corrupt or hostile picture must not exhaust memory: a 76-byte header may claim any size,
+  // and the pixels are allocated from it. The caps are checked before anything is allocated.
+  spng_set_image_limits(dec.ctx, kMaxPngSide, kMaxPngSide);
+  spng_set_chunk_limits(dec.ctx, kMaxPngChunkBytes, kMaxPngChunkBytes * 4);
   int err = spng_set_png_buffer(dec.ctx, bytes.data(), bytes.size());
   spng_ihdr ihdr{};
   if (!err) err = spng_get_ihdr(dec.ctx, &ihdr);
   size_t size = 0;
   if (!err) err = spng_decoded_image_size(dec.ctx, SPNG_FMT_RGBA8, &size);
+  if (!err && (ihdr.width == 0 || ihdr.height == 0 || uint64_t{ihdr.width} * ihdr.height > kMaxPngPixels)) {
+    log::Error(what + ": a picture of " + std::to_string(ihdr.width) + "x" + std::to_string(ihdr.height) +
+               " pixels is over the cap of " + std::to_string(kMaxPngPixels) + " pixels");
+    return false;
+  }
   std::vector<uint8_t> rgba;
   if (!err) {
     rgba.resize(size);
