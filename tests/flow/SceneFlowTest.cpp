@@ -96,7 +96,9 @@ TEST_F(SceneFixture, LoadSceneGoesThroughTheLoadingSceneWheneverAsked) {
 // A scene number outside the list is refused before the loading scene starts: from there it could
 // never load, and the player would wait on the loading screen for good.
 TEST_F(SceneFixture, ASceneNumberOutsideTheListIsRefusedWhereItIsAsked) {
-  for (const int32_t index : {-1, 9, 1000}) {
+  // One past the last scene, whatever the list holds.
+  const int32_t pastTheEnd = static_cast<int32_t>(std::size(Zev::kSceneNames));
+  for (const int32_t index : {-1, pastTheEnd, 1000}) {
     SCOPED_TRACE(index);
     visited.clear();
     Start("Init", /*objectsPerLoadSlice=*/1);
