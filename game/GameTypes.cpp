@@ -3,6 +3,8 @@
 
 #include "ads/AdsManager.h"
 #include "ads/DialogHolder.h"
+#include "ads/DailyBonus.h"
+#include "ads/TimedPopup.h"
 #include "ads/YandexAdsBase.h"
 #include "core/ContentSettings.h"
 #include "core/ExtendedPrefs.h"
@@ -316,6 +318,8 @@ void RegisterGameTypes() {
   eng::RegisterType<YandexRewardedAds>();
   eng::RegisterType<DialogHolder>();
   eng::RegisterType<TimeDialogHolder>();
+  eng::RegisterType<DailyBonus>();
+  eng::RegisterType<TimedPopup>();
   eng::RegisterType<AdsRunAtStart>();
   eng::RegisterPhysicsTypes();
   // Car prefabs and scenes hold meshes, lights and cameras whichever renderer runs.
