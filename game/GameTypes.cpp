@@ -31,6 +31,7 @@
 #include "garage/CarAppearance.h"
 #include "garage/CarNumber.h"
 #include "garage/CarTuningController.h"
+#include "garage/DailyColor.h"
 #include "garage/GarageController2.h"
 #include "garage/GarageGui.h"
 #include "missions/Checkpoints.h"
@@ -263,6 +264,7 @@ void RegisterGameTypes() {
   eng::RegisterType<ShopController>();
   eng::RegisterType<MarketObject>();
   eng::RegisterType<GarageController2>();
+  eng::RegisterType<DailyColor>();
   eng::RegisterType<ColorButton>();
   eng::RegisterType<Locker>();
   eng::RegisterType<NewColorGarage>();
