@@ -290,7 +290,7 @@ DAILY_CAR = 0
 
 def daily_popup():
     """Below the header: says the daily colour has opened; fades in, holds a few seconds, fades out."""
-    return obj("DailyPopup", [anchored((0.5, 1), (520, 84), (0, -300)), image(BROWN, 24, raycast=False),
+    return obj("DailyPopup", [anchored((0.5, 1), (520, 72), (0, -250)), image(BROWN, 24, raycast=False),
                               {"type": "CanvasGroup", "fields": {"alpha": 0, "blocksRaycasts": False}},
                               {"type": "TimedPopup", "fields": {"durationSeconds": 4, "fadeTime": 0.5}}],
                [text("Message", "", 26, fill(), GOLD)], active=False)
