@@ -42,8 +42,10 @@ bool DailyColor::OpenWhenDue() {
   ShowTimeLeft(*bonus);
   if (!bonus->IsDue()) return false;
   const std::string state = "ColorState_" + std::to_string(bonus->carNum) + "_" + std::to_string(bonus->colorNum);
-  eng::services::Store().SetInt(state, 0);
+  eng::SettingsStore& store = eng::services::Store();
   bonus->isWorked = false;
+  if (store.Has(state) && store.GetInt(state, -1) == 0) return false;  // opened some other way meanwhile: no news
+  store.SetInt(state, 0);
   opened_ = true;
   eng::log::Info("DailyColor: colour " + std::to_string(bonus->colorNum) + " of car " + std::to_string(bonus->carNum) +
                  " is open");

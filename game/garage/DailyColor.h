@@ -10,7 +10,8 @@ class DailyBonus;
 /// the bonus's `timer` and `timer2` labels (and `formattedTime`); once it is due it opens the colour
 /// once: stores 0 under "ColorState_<car>_<colour>", disarms the bonus, hands "OpenedTimeColor" to
 /// whatever on its object answers it (the colour list), and shows `popup`, whose TimedPopup fades it
-/// in and out. The clock is eng::services' clock, read each frame.
+/// in and out. A colour already stored open by then is only disarmed, without a pop-up. The clock is
+/// eng::services' clock, read each frame.
 class DailyColor : public eng::Component {
   ENG_TYPE(DailyColor, eng::Component)
 public:

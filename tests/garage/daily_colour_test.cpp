@@ -50,4 +50,16 @@ TEST_F(DailyColour, OpensADayAfterTheFirstVisitWithItsPopup) {
   EXPECT_FALSE(Shown(kPopup));
 }
 
+TEST_F(DailyColour, AColourOpenedMeanwhileSomeOtherWayShowsNoPopup) {
+  Run("clock set " + std::to_string(kNow));
+  Run("scene load Garage");
+  Run("step 2");
+  // A bonus armed again on a colour that is open (buying the car re-arms it).
+  Run("prefs set ColorState_0_6 int 0");
+  Run("call /DailyColour DailyBonus PlayerBuyedCar");
+  Run("clock add " + std::to_string(25 * eng::kTicksPerHour));
+  Run("step 2");
+  EXPECT_FALSE(Shown(kPopup));
+}
+
 }  // namespace
