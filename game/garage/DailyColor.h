@@ -5,6 +5,7 @@
 #include "engine/ui.h"
 
 class DailyBonus;
+class TimeDialogHolder;
 
 /// Beside a DailyBonus (on the same object). While the bonus is armed it writes the time left into
 /// the bonus's `timer` and `timer2` labels (and `formattedTime`); once it is due it opens the colour
@@ -23,11 +24,17 @@ public:
   bool Opened() const { return opened_; }
   /// Opens the colour now when its bonus is armed and due; true when it opened it.
   bool OpenWhenDue();
+  /// Shows the garage's time-remaining dialog with this colour's countdown, refreshed while the
+  /// dialog shows it; it closes when the colour opens. Without a garage (or its dialog) it logs a
+  /// warning and does nothing.
+  void ShowTimeRemain();
 
   void OnFrame() override;
   static void Describe(eng::TypeBuilder<DailyColor>& t);
 
 private:
   void ShowTimeLeft(DailyBonus& bonus);
+  /// The garage's time-remaining dialog while it shows this colour's countdown; null otherwise.
+  TimeDialogHolder* OwnDialog() const;
   bool opened_ = false;
 };

@@ -62,4 +62,20 @@ TEST_F(DailyColour, AColourOpenedMeanwhileSomeOtherWayShowsNoPopup) {
   EXPECT_FALSE(Shown(kPopup));
 }
 
+TEST_F(DailyColour, TheTimeRemainingDialogCountsDownToTheDayAndClosesWhenItOpens) {
+  Run("clock set " + std::to_string(kNow));
+  Run("scene load Garage");
+  Run("step 2");
+  Run("call /DailyColour DailyColor ShowTimeRemain");
+  EXPECT_TRUE(Shown("/Canvas/TimeRemain"));
+  EXPECT_EQ(Run("text /Canvas/TimeRemain/Box/Countdown"), "23:59:59");
+  Run("clock add " + std::to_string(5 * eng::kTicksPerHour));
+  Run("step 2");
+  EXPECT_EQ(Run("text /Canvas/TimeRemain/Box/Countdown"), "18:59:59") << "refreshed while shown";
+  Run("clock add " + std::to_string(19 * eng::kTicksPerHour));
+  Run("step 2");
+  EXPECT_FALSE(Shown("/Canvas/TimeRemain"));
+  EXPECT_TRUE(Shown(kPopup));
+}
+
 }  // namespace
