@@ -405,6 +405,8 @@ void GarageController2::UpdateTimeRemainDialog(const ColorState* state) {
   TimeDialogHolder* dialog = timedDialog.get();
   if (!dialog) return;
   if (state) dialog->colorState = *state;
+  // A countdown another part put into the dialog (a daily colour's) is that part's to refresh.
+  if (dialog->colorState.has_value() && !std::any_cast<ColorState>(&dialog->colorState)) return;
   const ColorState* shown = std::any_cast<ColorState>(&dialog->colorState);
   const int64_t remaining = GetRemainingTime(shown, 0);
   if (eng::ui::Image* picture = dialog->image.get(); picture && shown) picture->color = shown->color;
