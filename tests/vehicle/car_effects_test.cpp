@@ -1,6 +1,7 @@
-// Tyre smoke on a level's own car: a hard slide leaves smoke behind the car, driving straight
-// leaves none.
+// Effects of a level's own car: a hard slide leaves tyre smoke behind it (driving straight leaves
+// none), and driving into water throws a splash once.
 #include "vehicle/TyreSmoke.h"
+#include "world/WaterSplash.h"
 #include "vehicle_fixture.h"
 
 namespace vehicletest {
@@ -65,6 +66,28 @@ TEST_F(TyreSmokeOnCar, SlideReadsGripLossAndSidewaysSpeed) {
     contact.sideSpeed = c.sideSpeed;
     EXPECT_NEAR(s.SlideOf(contact), c.expected, 1e-5f) << c.name;
   }
+}
+
+TEST_F(TyreSmokeOnCar, DrivingIntoWaterSplashesOnceAtTheSurface) {
+  // A pool's surface band as the levels build it: a trigger from 0.5 m under the surface to
+  // 0.4 m over it, 20 m ahead, with its spray emitter.
+  eng::SceneObject& pool = Box("Pool", {20, 0.9f, 20}, 0.4f, 0, 30);
+  pool.Get<eng::BoxCollider>()->isTrigger = true;
+  eng::SceneObject& spray = rt().CreateObject("Spray", &pool);
+  eng::ParticleEmitter& emitter = spray.Add<eng::ParticleEmitter>();
+  emitter.playOnStart = false;
+  emitter.Stop();
+  WaterSplash& splash = pool.Add<WaterSplash>();
+  splash.splash = &emitter;
+  splash.surfaceY = 0;
+  splash.burst = 40;
+  CarController& car = SpawnLevelCar();
+  car.gasInput = 0.6f;
+  ASSERT_GT(RunUntil([&] { return splash.Splashes() > 0; }, 10), 0) << "the car never reached the water";
+  EXPECT_EQ(emitter.LiveCount(), 40);
+  for (const eng::Particle& p : emitter.Particles()) EXPECT_NEAR(p.position.y, 0, 1.01f);
+  Run(1.0f);
+  EXPECT_EQ(splash.Splashes(), 1) << "one car, one splash";
 }
 
 }  // namespace
