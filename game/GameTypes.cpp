@@ -47,6 +47,7 @@
 #include "missions/TupleMissionController.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
+#include "vehicle/TyreSmoke.h"
 #include "vehicle/CarLights.h"
 #include "vehicle/ControlSettings.h"
 #include "vehicle/Gasoline.h"
@@ -328,6 +329,7 @@ void RegisterGameTypes() {
   eng::RegisterRenderTypes();
   eng::RegisterType<DrivingPreset>();
   eng::RegisterType<CarController>();
+  eng::RegisterType<TyreSmoke>();
   eng::RegisterType<OnScreenPedals>();
   eng::RegisterType<VehicleCamera>();
   eng::RegisterType<RoadLine>();
