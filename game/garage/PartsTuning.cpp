@@ -15,6 +15,7 @@
 #include "engine/ui.h"
 #include "garage/GarageController2.h"
 #include "garage/GarageGui.h"
+#include "garage/PartsTuningHook.h"
 
 namespace partkeys {
 std::string InstalledParts(int32_t car) { return "InstalledParts" + std::to_string(car); }
@@ -197,6 +198,10 @@ void ColorSetting::Describe(eng::TypeBuilder<ColorSetting>& t) {
   t.Field("btnOpacity", &ColorSetting::btnOpacity);
   t.Method("SetColor", &ColorSetting::SetColor).Method("OpenedRewardColor", &ColorSetting::OpenedRewardColor);
   t.Method("OpenedTimeColor", &ColorSetting::OpenedTimeColor);
+}
+
+void ShowPartsTuningFor(eng::Runtime& world, eng::SceneObject& car) {
+  if (TuningController* parts = world.FindFirst<TuningController>(); parts && parts->isGarage) parts->SetCurrentCarGarage(car);
 }
 
 // ---- TuningController ---------------------------------------------------------------------------
