@@ -221,16 +221,21 @@ void TuningController::OnSetUp() {
 void TuningController::OnStart() {
   if (isGarage) return;
   StartRoutine([](TuningController* self) -> eng::Routine {
-    co_await eng::Wait::NextFrame();  // the session spawns the player's car during the first frame
-    self->DrivingLoad();
+    // The session spawns the player's car during its first frames; wait for it a little while.
+    for (int frame = 0; frame < 60 && !self->drivingLoaded_; ++frame) {
+      co_await eng::Wait::NextFrame();
+      self->TryDrivingLoad(frame == 59);
+    }
   }(this));
 }
 
-void TuningController::DrivingLoad() {
+void TuningController::DrivingLoad() { TryDrivingLoad(true); }
+
+void TuningController::TryDrivingLoad(bool warn) {
   if (drivingLoaded_) return;  // the stored parts go on once: a second pass would lower the car again
   currentCar = World().FindWithTag("Player");
   if (!currentCar) {
-    eng::log::Warning("TuningController: no car tagged Player to put the stored parts on");
+    if (warn) eng::log::Warning("TuningController: no car tagged Player to put the stored parts on");
     return;
   }
   drivingLoaded_ = true;

@@ -167,8 +167,8 @@ public:
   void SaveConfigByExit();
   void SaveConfig();
   void LoadConfig();
-  /// The driving load: the stored parts put on the car tagged "Player" (run once, a frame after
-  /// start, by driving mode; public so a test or the console can run it at a known moment).
+  /// The driving load: the stored parts put on the car tagged "Player", once (driving mode runs it
+  /// from the frame after start until the car is there; public for tests and the console).
   void DrivingLoad();
   static void Describe(eng::TypeBuilder<TuningController>& t);
 
@@ -179,6 +179,7 @@ private:
   void ShowPanels(bool show) const;
   /// Takes the "Tuning" child's categories and colours from `tuning`.
   void Adopt(eng::SceneObject& tuning);
+  void TryDrivingLoad(bool warn);
   int32_t scratch_ = 0;  // what Installed hands out for a category number outside the list
   bool drivingLoaded_ = false;
 };
