@@ -3,6 +3,8 @@
 
 #include "ads/AdsManager.h"
 #include "ads/DialogHolder.h"
+#include "ads/DailyBonus.h"
+#include "ads/TimedPopup.h"
 #include "ads/YandexAdsBase.h"
 #include "core/ContentSettings.h"
 #include "core/ExtendedPrefs.h"
@@ -29,6 +31,7 @@
 #include "garage/CarAppearance.h"
 #include "garage/CarNumber.h"
 #include "garage/CarTuningController.h"
+#include "garage/DailyColor.h"
 #include "garage/GarageController2.h"
 #include "garage/GarageGui.h"
 #include "garage/PartEffects.h"
@@ -263,6 +266,7 @@ void RegisterGameTypes() {
   eng::RegisterType<ShopController>();
   eng::RegisterType<MarketObject>();
   eng::RegisterType<GarageController2>();
+  eng::RegisterType<DailyColor>();
   eng::RegisterType<ColorButton>();
   eng::RegisterType<Locker>();
   eng::RegisterType<NewColorGarage>();
@@ -330,6 +334,8 @@ void RegisterGameTypes() {
   eng::RegisterType<YandexRewardedAds>();
   eng::RegisterType<DialogHolder>();
   eng::RegisterType<TimeDialogHolder>();
+  eng::RegisterType<DailyBonus>();
+  eng::RegisterType<TimedPopup>();
   eng::RegisterType<AdsRunAtStart>();
   eng::RegisterPhysicsTypes();
   // Car prefabs and scenes hold meshes, lights and cameras whichever renderer runs.

@@ -92,6 +92,13 @@ void CanvasGroupShower::OnDisable() {
 }
 
 void CanvasGroupShower::OnFrame() {
+  if (!(durationTime > 0)) {
+    // No smoothing time: at the end value at once (smoothing would divide by it).
+    current_ = endValue;
+    velocity_ = 0;
+    Apply();
+    return;
+  }
   current_ = eng::SmoothDamp(current_, endValue, velocity_, durationTime, std::numeric_limits<float>::infinity(),
                              World().Time().deltaTime);
   Apply();

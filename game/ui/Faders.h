@@ -49,7 +49,7 @@ private:
 
 /// Moves the CanvasGroup's opacity from `startValue` towards `endValue` while enabled, by
 /// critically damped smoothing with smoothing time `durationTime` (seconds); back at
-/// `startValue` when disabled.
+/// `startValue` when disabled. A smoothing time of 0 or less puts it at `endValue` at once.
 class CanvasGroupShower : public eng::Component {
   ENG_TYPE(CanvasGroupShower, eng::Component)
 public:

@@ -2,7 +2,7 @@
 catalogue car's show model (made at start under the turntable's car container), the garage screen
 (name and power, paging arrows and swipe, lock badge and countdown, body and wheel swatches, tint,
 plate, paint, drive and back, the money balance) and its dialogs (the colour locker's offer, the
-advert offer, a time-locked colour's countdown, no advert ready).
+advert offer, a time-locked colour's countdown, no advert ready) and the pop-up of the daily colour.
 
 The screen is laid out on a 1280 x 720 canvas that follows the screen's height, so wider screens
 (1920 x 1080, 2340 x 1080) keep every control at its edge and only gain room around the car."""
@@ -282,6 +282,27 @@ def dialogs():
     return [locker, video, timed, novideo, offline]
 
 
+# The body colour whose wait is one day from the first visit (cars.body_colours' time lock), and
+# the car whose colour list holds it.
+DAILY_COLOUR = 6
+DAILY_CAR = 0
+
+
+def daily_popup():
+    """Below the header: says the daily colour has opened; fades in, holds a few seconds, fades out."""
+    return obj("DailyPopup", [anchored((0.5, 1), (520, 72), (0, -250)), image(BROWN, 24, raycast=False),
+                              {"type": "CanvasGroup", "fields": {"alpha": 0, "blocksRaycasts": False}},
+                              {"type": "TimedPopup", "fields": {"durationSeconds": 4, "fadeTime": 0.5}}],
+               [text("Message", "", 26, fill(), GOLD)], active=False)
+
+
+def daily_colour():
+    """The daily colour's timer and opener; the pop-up shows when its day is over."""
+    return obj("DailyColour", [{"type": "DailyBonus", "fields": {"carNum": DAILY_CAR, "colorNum": DAILY_COLOUR}},
+                               {"type": "DailyColor", "fields": {"popup": f"{CANVAS}/DailyPopup",
+                                                                 "popupText": f"{CANVAS}/DailyPopup/Message"}}])
+
+
 def canvas():
     C = CANVAS
     # The band between the tuning panel (up to 280 from the bottom) and the header (down to 150
@@ -295,7 +316,8 @@ def canvas():
     back = button("BtnMenu", anchored((0, 1), (200, 72), (MARGIN, -MARGIN)), "Menu",
                   [call(MAIN, GC, "OnBtnMenu")], color=BROWN, caption_color=CREAM, caption_size=30)
     info = text("DeviceInfo", "", 14, anchored((0, 1), (420, 200), (MARGIN, -MARGIN - 84)), CREAM, False, align=0)
-    children = [swipe, header(), lock_badge(), *arrows, back, money(), tuning_panel(), car_buttons(), info] + dialogs()
+    children = [swipe, header(), lock_badge(), *arrows, back, money(), tuning_panel(), car_buttons(), info,
+                daily_popup()] + dialogs()
     comps = [{"type": "Canvas", "fields": {"matchWidthOrHeight": 1}},
              {"type": "DialogStack", "fields": {"onBack": [call(MAIN, GC, "OnBtnMenu")]}}]
     return obj("Canvas", comps, children)
@@ -320,7 +342,7 @@ def paint_roots():
 
 def scene():
     return {"objects": [showroom(), camera(), main(), canvas(), *paint_roots(),
-                        obj("AdsRunAtStart", [{"type": "AdsRunAtStart"}])]}
+                        obj("AdsRunAtStart", [{"type": "AdsRunAtStart"}]), daily_colour()]}
 
 
 def write(path=SCENE):
