@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <any>
 
+#include "ads/DailyBonus.h"
 #include "core/ContentSettings.h"
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
@@ -184,11 +185,7 @@ void ColorSetting::OpenColor(int32_t num) {
 void ColorSetting::OpenedRewardColor() { OpenColor(colorNum); }
 
 void ColorSetting::OpenedTimeColor() {
-  for (const auto& c : Owner().Components())
-    if (auto* source = dynamic_cast<const TimedColorSource*>(c.get())) {
-      colorNum = source->TimedColorNumber();
-      break;
-    }
+  if (const DailyBonus* daily = Owner().Get<DailyBonus>()) colorNum = daily->colorNum;
   OpenColor(colorNum);
 }
 

@@ -83,13 +83,6 @@ private:
   bool collected_ = false;
 };
 
-/// Code that can name the colour a timed reward opens (the daily bonus beside a ColorSetting).
-class TimedColorSource {
-public:
-  virtual ~TimedColorSource() = default;
-  virtual int32_t TimedColorNumber() const = 0;
-};
-
 /// The body colours of the parts tuning and how each is locked.
 class ColorSetting : public eng::Component {
   ENG_TYPE(ColorSetting, eng::Component)
@@ -123,7 +116,7 @@ public:
   void PaintCar();
   /// Opens the selected colour for good (stored as 0) after its advert.
   void OpenedRewardColor();
-  /// Opens the colour the timed reward beside this component names.
+  /// Opens the colour the DailyBonus on the same object names (the selected one without one).
   void OpenedTimeColor();
   static void Describe(eng::TypeBuilder<ColorSetting>& t);
 

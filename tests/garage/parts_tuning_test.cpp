@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GameTypes.h"
+#include "ads/DailyBonus.h"
 #include "core/ContentSettings.h"
 #include "engine/clock.h"
 #include "engine/log.h"
@@ -272,7 +273,12 @@ TEST_F(PartsTuningTest, ColoursPaintOnlyWhenOpenAndStoredLocksAreChecked) {
   tc.SaveConfig();
   EXPECT_EQ(store.GetInt("CarColor1"), 1);
 
-  colours->OpenedRewardColor();  // the colour last asked for opens for good
+  tc.OnBtnColor(0);
+  auto& daily = colours->Owner().Add<DailyBonus>();
+  daily.carNum = 1;
+  daily.colorNum = 2;
+  colours->OpenedTimeColor();  // the daily colour opens for good, not the one last picked
+  EXPECT_EQ(colours->colorNum, 2);
   EXPECT_EQ(store.GetInt("ColorState_1_2", -1), 0);
   tc.OnBtnColor(2);
   EXPECT_EQ(tc.carColorInt, 2);
