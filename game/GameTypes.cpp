@@ -34,6 +34,8 @@
 #include "garage/DailyColor.h"
 #include "garage/GarageController2.h"
 #include "garage/GarageGui.h"
+#include "garage/PartEffects.h"
+#include "garage/PartsTuning.h"
 #include "missions/Checkpoints.h"
 #include "paint/BrushPaint.h"
 #include "paint/PaintController.h"
@@ -273,6 +275,18 @@ void RegisterGameTypes() {
   eng::RegisterType<GarageGUIController>();
   eng::RegisterType<GarageSwipe>();
   eng::RegisterType<CarTuningController>();
+  eng::RegisterType<TuningController>();
+  eng::RegisterType<CarPartCategory>();
+  eng::RegisterType<CommonPart>();
+  eng::RegisterType<ColorSetting>();
+  eng::RegisterType<ReplaceablePart>();
+  eng::RegisterType<WheelPart>();
+  eng::RegisterType<LengthSetting>();
+  eng::RegisterType<MaterialPart>();
+  eng::RegisterType<TexturedPart>();
+  eng::RegisterType<OriginalPart>();
+  eng::RegisterType<PartLocked>();
+  eng::RegisterType<StockSuspension>();
   eng::RegisterType<RendererHolder>();
   eng::RegisterType<CustomizableChasisRenderer>();
   eng::RegisterType<CustomizableWheelRenderer>();

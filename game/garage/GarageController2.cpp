@@ -16,6 +16,7 @@
 #include "engine/services.h"
 #include "flow/SceneFlow.h"
 #include "garage/GarageGui.h"
+#include "garage/PartsTuningHook.h"
 #include "vehicle/CarController.h"
 #include "vehicle/VehicleSettings.h"
 
@@ -175,6 +176,8 @@ void GarageController2::UpdateCurrentCar() {
   model->SetActive(true);
   currentCarId = PlayerInfo::CurrentCar().value_or("");
   tuningController = model->Get<CarTuningController>();
+  // The parts tuning follows the shown car (it stores the previous car's choice first).
+  ShowPartsTuningFor(World(), *model);
   if (eng::ui::InputField* field = numberField.get(); field && tuningController)
     field->SetText(tuningController->Number().value_or(""));
   UpdateButtons();

@@ -295,6 +295,72 @@ def tuning_parts(c, paint):
     def grp(n,kids): o=node(n,children=kids); o['layer']=lay; return o
     return grp('Tuning',[grp('Spoilers',[lip,wing]),grp('Hoods',[stock,vented])])
 
+M['tintDark']=mat('Cars/GlassShellDark','Standard',[0.02,0.02,0.03,0.82],{'_Mode':3,'_Glossiness':0.95})
+M['lensSmoke']=mat('Cars/LampSmoked','Standard',[0.12,0.03,0.03,1],{'_Glossiness':0.9},[0.05,0.0,0.0,1])
+M['lensBlue']=mat('Cars/HeadLampBlue','Standard',[0.7,0.82,1,1],{'_Glossiness':0.9},[0.2,0.26,0.4,1])
+
+def part_entry(cat, idx, price, effects, children=None):
+    """One entry of a parts category: its place, its price and what choosing it does."""
+    comps=[{'type':'CommonPart','fields':{'carPartCategoryName':cat,'carPartIndex':idx,'price':price}}]+effects
+    o=node('Part%d'%idx,comps=comps,children=children or [])
+    o['layer']=TUNING_LAYER
+    return o
+
+def parts_categories(name, c, garage):
+    """The parts tuning's categories (numbered as the tuning expects, 0 to 8 without gaps) and its
+    colour list, placed under the car's "Tuning" child. Each part's alternative shape is a child
+    of its entry, shown exactly while the entry is chosen; the stock bumpers stay the body's."""
+    L=c['L']; W=c['W']; y0=c['y0']; r=c['r']; h=L/2; lay=TUNING_LAYER
+    top=c['trunk'] if c.get('kind')!='pickup' else c['belt']
+    base='/%s/Tuning/'%name
+    def shown(*paths): return {'type':'OriginalPart','fields':{'originalPart':list(paths)}}
+    def own(cat_name, idx): return base+cat_name+'/Part%d/Shape'%idx
+    def lenses(kind, m):
+        return [{'type':'MaterialPart','fields':{'material':m,'materialModel':'/%s/Trim/%s%s'%(name,kind,side)}} for side in ('Left','Right')]
+    def cat(num, label, entries, opened='100000000'):
+        o=node(label,comps=[{'type':'CarPartCategory','fields':{'carPartCategoryName':num,'partsUnlockedDefaultValue':opened}}],children=entries)
+        o['layer']=lay
+        return o
+    fz=round(h-0.02,3); bz=round(-h+0.02,3)
+    splitter=panel('Splitter',[0,round(y0+0.05,3),round(h+0.02,3)],[W-0.02,0.12,0.16],M['trim'],holder=False,layer=lay)
+    diffuser=panel('Diffuser',[0,round(y0+0.06,3),round(-h-0.02,3)],[W-0.1,0.14,0.16],M['trim'],[8,0,0],holder=False,layer=lay)
+    sills=[panel('Sill%s'%s,[x,round(y0+0.04,3),0],[0.08,0.1,round(L*0.5,3)],M['trim'],holder=False,layer=lay) for s,x in (('L',-(W/2+0.01)),('R',W/2+0.01))]
+    wide=[panel('Sill%s'%s,[x,round(y0+0.06,3),0],[0.14,0.16,round(L*0.54,3)],M['trim'],holder=False,layer=lay) for s,x in (('L',-(W/2+0.03)),('R',W/2+0.03))]
+    duck=panel('Duck',[0,round(top+0.05,3),round(-h+0.12,3)],[W-0.3,0.08,0.12],M['trim'],[-14,0,0],holder=False,layer=lay)
+    tall=panel('Tall',[0,round(top+0.42,3),round(-h+0.2,3)],[W-0.1,0.04,0.3],M['trim'],[-6,0,0],
+               [panel('Stand%s'%s,[x,-0.2,0],[0.05,0.4,0.08],M['trim'],holder=False,layer=lay) for s,x in (('L',-(W/2-0.4)),('R',W/2-0.4))],
+               holder=False,layer=lay)
+    wheels=['/%s/Wheels/%s'%(name,n) for n in ('FL','FR','RL','RR')]
+    def ride(delta): return {'type':'LengthSetting','fields':{'wheelDeltaPosY':delta,'wheels':wheels,'isGarage':garage,'carParts':[]}}
+    tw=c.get('tw',0.24)
+    rim=node('Rim',comps=[shape('wheel',segments=24,radius=round(r*1.03,3),width=round(tw+0.03,3),rimRadius=round(r*0.8,3),rimWidth=round(tw*0.8,3)),
+                          rend(M['tyre'],M['trim'])],active=False)
+    rim['layer']=lay
+    cats=[
+      cat(0,'BumperFront',[part_entry(0,0,0,[shown('/%s/Trim/BumperFront'%name)]),
+                           part_entry(0,1,400,[shown(own('BumperFront',1))],[node('Shape',children=[splitter],active=False)])]),
+      cat(1,'BumperRear',[part_entry(1,0,0,[shown('/%s/Trim/BumperRear'%name)]),
+                          part_entry(1,1,400,[shown(own('BumperRear',1))],[node('Shape',children=[diffuser],active=False)])]),
+      cat(2,'Sills',[part_entry(2,0,0,[]),
+                     part_entry(2,1,250,[shown(own('Sills',1))],[node('Shape',children=sills,active=False)]),
+                     part_entry(2,2,600,[shown(own('Sills',2))],[node('Shape',children=wide,active=False)])],'110000000'),
+      cat(3,'Spoiler',[part_entry(3,0,0,[]),
+                       part_entry(3,1,300,[shown(own('Spoiler',1))],[node('Shape',children=[duck],active=False)]),
+                       part_entry(3,2,900,[shown(own('Spoiler',2))],[node('Shape',children=[tall],active=False)])],'110000000'),
+      cat(4,'RearLights',[part_entry(4,0,0,lenses('TailLamp',M['tailOff'])),part_entry(4,1,200,lenses('TailLamp',M['lensSmoke']))],'110000000'),
+      cat(5,'HeadLights',[part_entry(5,0,0,lenses('HeadLamp',M['headOff'])),part_entry(5,1,350,lenses('HeadLamp',M['lensBlue']))]),
+      cat(6,'RideHeight',[part_entry(6,0,0,[ride(0)]),part_entry(6,1,300,[ride(0.04)]),part_entry(6,2,700,[ride(0.08)])],'110000000'),
+      cat(7,'Tint',[part_entry(7,0,0,[{'type':'MaterialPart','fields':{'material':M['glassShell'],'materialModel':'/%s/GlassShell'%name}}]),
+                    part_entry(7,1,150,[{'type':'MaterialPart','fields':{'material':M['tintDark'],'materialModel':'/%s/GlassShell'%name}}])],'110000000'),
+      cat(8,'Wheels',[part_entry(8,0,0,[]),
+                      part_entry(8,1,800,[{'type':'WheelPart','fields':{'wheelPart':base+'Wheels/Part1/Rim','mountPoints':wheels,
+                                                                      'rotation':[[0,0,0]]*4,'scale':0}}],[rim])]),
+    ]
+    colours=node('PartColours',comps=[{'type':'ColorSetting','fields':{'carNum':LOCKS[name][2],'btnOpacity':1,'colorableParts':[],
+        'carColorEntity':[{'carColors':list(c['color']),'colorState':0},{'carColors':[0.1,0.1,0.12,1],'colorState':0},
+                          {'carColors':[0.95,0.75,0.1,1],'colorState':1},{'carColors':[0.2,0.8,0.9,1],'colorState':2}]}}])
+    return cats+[colours]
+
 def part_meshes(name, tuning):
     """Paths of every mesh under the tuning parts."""
     out=[]
@@ -437,6 +503,8 @@ def car(name, c, garage):
       box('BumperRear',[0,round(y0+0.11,3),round(-h+0.02,3)],[W-0.06,0.14,0.08],M['trim'])]
     chassis={'type':'CustomizableChasisRenderer'}
     parts=tuning_parts(c, paint)
+    parts['tag']='Tuning'
+    parts['children']+=parts_categories(name, c, garage)
     # The roof sits under the body, which takes brush paint (PaintObject): the two share one paint
     # layer, the body in the lower three quarters of its texture space and the roof above.
     roof={'name':'Roof','components':[shape('carBody',width=round(W-0.12,3),edgeRadius=0.03,segments=2,profile=rf,

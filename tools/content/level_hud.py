@@ -564,6 +564,7 @@ def main_object():
             "components": [{"type": "GameController3", "fields": session}, {"type": "GuiController3", "fields": gui},
                            {"type": "RearMirror", "fields": mirror},
                            {"type": "ReplayRecorder"},
+                           {"type": "TuningController", "fields": {"isGarage": False}},  # puts the stored parts on the car
                            {"type": "PhotoMode", "fields": {
                                "canvas": C, "panel": f"{C}/PhotoPanel", "pauseMenu": f"{C}/PauseMenu",
                                "fovSlider": f"{C}/PhotoPanel/Bar/FieldOfView", "exposureSlider": f"{C}/PhotoPanel/Bar/Exposure",
