@@ -134,6 +134,9 @@ public:
     swapStart_ = Clock::now();
   }
 
+  /// Just before the picture is shown, after any wait for the frame cap.
+  void BeforeSwap() { swapStart_ = Clock::now(); }
+
   /// After the picture is shown; false ends the run.
   bool AfterFrame() {
     const double swapMs = Since(swapStart_) * 1000;
@@ -145,10 +148,15 @@ public:
       case Step::LoadTarget: return Load(options_.scene, Step::PrepareTarget);
       case Step::PrepareTarget:
         if (rt.SceneChangePending() || rt.ActiveScene().Name() != options_.scene) return true;
-        if (rt.FindFirst<GameController3>()) {
-          // A level: past the control dialog, and the computer at the wheel along the town's roads.
-          Console console(game_);
-          console.Handle("click /Canvas/SelectControls/Box/BtnOk");
+        if (GameController3* session = rt.FindFirst<GameController3>()) {
+          // A level: past the control dialog, and once the car is there (a few frames, at most
+          // five seconds), the computer at the wheel along the town's roads.
+          if (prepareFrames_++ == 0) {
+            Console console(game_);
+            console.Handle("click /Canvas/SelectControls/Box/BtnOk");
+            return true;
+          }
+          if (!session->GetPlayerCar() && prepareFrames_ < 300) return true;
           if (const std::string problem = DrivePlayerAlongTrafficRoute(rt, 50); !problem.empty()) {
             eng::log::Error("Bench: " + problem);
             code_ = 2;
@@ -217,6 +225,7 @@ private:
   std::ostream& out_;
   Step step_ = Step::LoadBaseline;
   int code_ = 0;
+  int prepareFrames_ = 0;
   Clock::time_point frameStart_, swapStart_, settleUntil_, measureStart_;
   double engineMs_ = 0, driverMs_ = 0, cpuStart_ = 0;
   Figures current_;
@@ -241,7 +250,13 @@ int RunWindowedBench(GameHost& game, eng::Window& window, const BenchOptions& op
   };
   hooks.render = [&](eng::Window&) { run.AfterRuntimeFrame(); };
   hooks.afterFrame = [&] { return run.AfterFrame(); };
-  ShowOnlyChangedFrames(rt, hooks);  // as the game runs
+  // Held to a cap it runs as the game does, leaving out frames that would show the same picture
+  // (the idle menu); uncapped every frame is drawn, as the drawing is what is measured.
+  if (options.frameCap > 0) ShowOnlyChangedFrames(rt, hooks);
+  hooks.pictureChanged = [&run, changed = hooks.pictureChanged] {
+    run.BeforeSwap();  // the wait for the cap is no GL time
+    return !changed || changed();
+  };
   eng::RunWindowed(rt, window, hooks);
   run.Report();
   ReleaseWindowRenderer(rt);
