@@ -120,6 +120,7 @@ private:
       measuring_ = true;
       window_.SetVsync(false);
       window_.SetFrameCap(0);
+      eng::SetSkipUnchangedFrames(rt, false);  // every frame drawn, or a still screen would measure as free
     }
     if (++frames_ > kSkipFrames) samples_.push_back(seconds * 1000.0);
     if (samples_.size() < kSampleFrames) return;
@@ -132,6 +133,7 @@ private:
                    names[static_cast<int>(preset)]);
     measure_ = measuring_ = false;
     samples_.clear();
+    eng::SetSkipUnchangedFrames(rt, true);
     ApplyFrameCap(rt.Single<eng::DisplayOptions>().frameCap);
   }
 
