@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "bench_run.h"
 #include "console.h"
 #include "engine/log.h"
 #include "engine/platform.h"
@@ -23,7 +24,7 @@
 namespace {
 void Usage(std::ostream& out) {
   out << "usage: zevdrive [--version] [--headless] [--console] [--store PATH | --memory-store] [--content DIR] [--scene NAME]\n"
-         "                [--config FILE] [--seconds N] [--seed N] [--replay FILE]\n"
+         "                [--config FILE] [--seconds N] [--seed N] [--replay FILE] [--bench SECONDS [--cap FPS]]\n"
          "       zevdrive prefs dump|get|set|delete|clear ... [--store PATH]\n";
 }
 }  // namespace
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
   std::string startScene;  // a scene to open right after start (test scenes), by name
   std::optional<uint64_t> seed;  // the runtime's random seed; none: a device seed
   std::string replayPath;        // a saved drive to play back instead of the menu
+  std::optional<BenchOptions> bench;  // measure --scene (else Level1) in the window, then quit
+  double benchCap = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* name) -> std::string {
@@ -75,6 +78,19 @@ int main(int argc, char** argv) {
         return 2;
       }
       headless.seconds = s;
+    }
+    else if (a == "--bench" || a == "--cap") {
+      const std::string text = value(a.c_str());
+      double v = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (ec != std::errc() || end != text.data() + text.size() || !(v >= (a == "--cap" ? 0 : 1) && v <= 3600)) {
+        std::cerr << "zevdrive: " << a << (a == "--cap" ? " needs frames a second from 0 (none) to 3600, got "
+                                                         : " needs a number of seconds from 1 to 3600, got ")
+                  << text << '\n';
+        return 2;
+      }
+      if (a == "--cap") benchCap = v;
+      else bench = BenchOptions{.seconds = v};
     }
     else if (a == "--seed") {
       // The same seed gives the same random choices (advert fills, the siren's spots, broken lamps).
@@ -132,6 +148,15 @@ int main(int argc, char** argv) {
   // Set once the start-up scene is up, which draws nothing random: setting the seed restarts the
   // streams, so every scene after it makes the same choices on every run with this seed.
   if (seed) game.World().SetSeed(*seed);
+  if (bench) {
+    if (!window) {
+      std::cerr << "zevdrive: --bench draws in a window and needs a display\n";
+      return 2;
+    }
+    if (!startScene.empty()) bench->scene = startScene;
+    bench->frameCap = benchCap;
+    return RunWindowedBench(game, *window, *bench, std::cout);
+  }
   if (!startScene.empty() && !game.World().LoadScene(startScene)) {
     std::cerr << "zevdrive: no scene named " << startScene << '\n';
     return 2;

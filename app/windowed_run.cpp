@@ -1,9 +1,12 @@
 // The windowed run.
 #include "windowed_run.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
+#include "bench_run.h"
 #include "engine/adverts.h"
 #include "engine/audio.h"
 #include "engine/audio_backend.h"
@@ -117,6 +120,7 @@ private:
       measuring_ = true;
       window_.SetVsync(false);
       window_.SetFrameCap(0);
+      eng::SetSkipUnchangedFrames(rt, false);  // every frame drawn, or a still screen would measure as free
     }
     if (++frames_ > kSkipFrames) samples_.push_back(seconds * 1000.0);
     if (samples_.size() < kSampleFrames) return;
@@ -129,6 +133,7 @@ private:
                    names[static_cast<int>(preset)]);
     measure_ = measuring_ = false;
     samples_.clear();
+    eng::SetSkipUnchangedFrames(rt, true);
     ApplyFrameCap(rt.Single<eng::DisplayOptions>().frameCap);
   }
 
@@ -155,11 +160,33 @@ int RunWindowedGame(GameHost& game, eng::Window& window) {
     game.Clock().Advance(seconds);
     settings.BeforeFrame(rt, seconds);
   };
+  bool menuSeen = false;
+  hooks.afterFrame = [&rt, &menuSeen] {
+    if (!menuSeen && rt.ActiveScene().Name() == "Menu" && !rt.SceneChangePending()) {
+      // The first menu frame is on screen: from here a click answers.
+      menuSeen = true;
+      const std::string line = "Start-up: the menu is up " + std::to_string(SecondsSinceProcessStart()) + " s after start";
+      eng::log::Info(line);
+      if (const char* print = std::getenv("ZEV_PRINT_STARTUP"); print && *print == '1') std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    return true;
+  };
+  ShowOnlyChangedFrames(rt, hooks);
   const int code = eng::RunWindowed(rt, window, hooks);
   silence.Release();
   if (const std::string kept = WindowPlacementPath(); !kept.empty()) eng::WriteWindowPlacement(kept, window.Placement());
+  ReleaseWindowRenderer(rt);
+  return code;
+}
+
+void ShowOnlyChangedFrames(eng::Runtime& rt, eng::WindowLoopHooks& hooks) {
+  // An idle screen (the menu's still backdrop under an unchanged panel) is not drawn again.
+  eng::SetSkipUnchangedFrames(rt, true);
+  hooks.pictureChanged = [&rt] { return eng::FrameDrewPicture(rt); };
+}
+
+void ReleaseWindowRenderer(eng::Runtime& rt) {
   // The renderer's GL objects go while the window's context still exists.
   eng::ui::SetTextMeasure(rt, nullptr);
   eng::UninstallRenderer(rt);
-  return code;
 }

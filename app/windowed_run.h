@@ -6,8 +6,10 @@
 #include "game_host.h"
 
 namespace eng {
+class Runtime;
 class Window;
-}
+struct WindowLoopHooks;
+}  // namespace eng
 
 /// The file that keeps the window's size and full-screen state between runs: window.txt in the
 /// user's data folder, beside the profile. Empty when the user has no home folder.
@@ -29,3 +31,10 @@ GameHost::PlatformSetUp WindowPlatform(eng::Window& window);
 /// Runs until the window closes or the game quits, then keeps the window's placement for the
 /// next run; the renderer is removed before the window goes. Returns the exit code.
 int RunWindowedGame(GameHost& game, eng::Window& window);
+
+/// Leaves out the frames whose picture is the one on the window already (see
+/// eng::SetSkipUnchangedFrames), through `hooks`.
+void ShowOnlyChangedFrames(eng::Runtime& rt, eng::WindowLoopHooks& hooks);
+
+/// Takes the window's renderer out of the runtime; done before the window (and its context) goes.
+void ReleaseWindowRenderer(eng::Runtime& rt);

@@ -15,6 +15,7 @@
 #include "engine/path_follower.h"
 #include "engine/runtime.h"
 #include "flow/GameController3.h"
+#include "bench_run.h"
 #include "game_host.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
@@ -54,33 +55,12 @@ public:
     rt.LoadScene(level);
     host_.SettleSceneChange();
     host_.Step(2, kFps);
-    GameController3* session = rt.FindFirst<GameController3>();
-    eng::SceneObject* car = session ? session->GetPlayerCar() : nullptr;
-    eng::WaypointPath* route = rt.FindFirst<eng::WaypointPath>();
-    if (!car || !route) {
+    // The player's car drives the first traffic route like any computer car would.
+    if (const std::string problem = DrivePlayerAlongTrafficRoute(rt, 50); !problem.empty()) {
       ok_ = false;
-      error_ = std::string(level) + " has no player car or no traffic route";
+      error_ = problem;
       return;
     }
-    // The player's car drives the first traffic route like any computer car would, starting at the
-    // waypoint farthest from the traffic on it, facing along the route.
-    const std::vector<eng::Vec3> points = route->Waypoints();
-    size_t best = 0;
-    float bestGap = -1;
-    for (size_t i = 0; i < points.size(); ++i) {
-      float gap = 1e9f;
-      for (eng::PathFollower* f : rt.FindAll<eng::PathFollower>())
-        gap = std::min(gap, (f->Owner().Position() - points[i]).Length());
-      if (gap > bestGap) bestGap = gap, best = i;
-    }
-    const size_t next = (best + 1) % points.size();
-    const eng::Vec3 along = points[next] - points[best];
-    car->SetPosition(points[best] + eng::Vec3{0, 0.6f, 0});
-    car->SetEuler({0, std::atan2(along.x, along.z) * eng::kRadToDeg, 0});
-    AIDriver& ai = car->Add<AIDriver>();
-    ai.waypointsContainer = &route->Owner();
-    ai.currentWaypoint = static_cast<int32_t>(next);
-    ai.maxSpeed = 50;
     if (!gameComponents)
       for (eng::Component* c : AllComponents(rt))
         if (GameComponentTypes().count(std::string(c->Type().name)) != 0) c->SetEnabled(false);

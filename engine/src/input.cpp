@@ -169,6 +169,19 @@ bool Input::GetPadButtonDown(PadButton b, int pad) const {
   return pads_[pad].buttons[i] && !pads_[pad].prevButtons[i];
 }
 
+bool Input::AnyPressed() const {
+  for (int k = 0; k < kKeys; ++k)
+    if (down_[k] && !prevDown_[k]) return true;
+  for (int b = 0; b < 3; ++b)
+    if (mouse_[b] && !prevMouse_[b]) return true;
+  for (const Pad& p : pads_) {
+    if (!p.connected) continue;
+    for (int b = 0; b < static_cast<int>(PadButton::Count); ++b)
+      if (p.buttons[b] && !p.prevButtons[b]) return true;
+  }
+  return std::any_of(touches_.begin(), touches_.end(), [](const Touch& t) { return t.phase == TouchPhase::Began; });
+}
+
 float Input::GetPadAxis(PadAxis a, int pad) const {
   const int i = static_cast<int>(a);
   if (!PadConnected(pad) || i < 0 || i >= static_cast<int>(PadAxis::Count)) return 0;

@@ -6,6 +6,8 @@
 #include "core/ContentSettings.h"
 #include "core/EConstants.h"
 #include "core/PlayerInfo.h"
+#include "engine/controls.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/platform.h"
 #include "engine/reflect_codec.h"
@@ -251,6 +253,9 @@ void ScreenFader1::OnSetUp() {
 
 void ScreenFader1::OnFrame() {
   if (!image_) return;
+  // A key, click, touch or pad button ends the logo at once, so a player who knows it need not
+  // wait; untouched, it keeps its scheduled time.
+  if (up && World().Single<eng::Controls>().AnyPressed(World().Single<eng::Input>())) ShowLogo();
   const float t = eng::Clamp01(fadeSpeed * static_cast<float>(World().Time().time));
   const eng::Color32 target = up ? colorBlack : colorWhite;
   auto step = [t](uint8_t from, uint8_t to) {

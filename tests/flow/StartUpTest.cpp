@@ -1,9 +1,11 @@
 // The start-up scene's parts: the logo fade, the timed load by name and the version stamp.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "FlowFixture.h"
+#include "engine/input.h"
 #include "engine/reflect_codec.h"
 #include "engine/ui.h"
 #include "flow/MenuControllers.h"
@@ -64,6 +66,38 @@ TEST_F(GameFixture, LogoBrightensHoldsThenVanishesIntoTheMenu) {
   EXPECT_EQ(host.World().ActiveScene().Name(), "Menu");
   EXPECT_EQ(host.ScenesVisited(), (std::vector<std::string>{"Init", "Menu"}));
 }
+
+// Any press skips the logo: the menu is up within half a second of start, whatever was pressed.
+struct LogoSkip {
+  const char* name;
+  std::function<void(eng::Input&)> press;
+};
+class LogoSkipTest : public GameFixture, public testing::WithParamInterface<LogoSkip> {};
+
+TEST_P(LogoSkipTest, APressEndsTheLogoAtOnce) {
+  const double setUpAt = host.World().Time().time;
+  host.Step(6);  // the logo is up and brightening
+  eng::Input& in = host.World().Single<eng::Input>();
+  GetParam().press(in);
+  for (int i = 0; i < 30 && host.World().ActiveScene().Name() != "Menu"; ++i) host.Step(1);
+  EXPECT_EQ(host.World().ActiveScene().Name(), "Menu");
+  EXPECT_LE(host.World().Time().time, setUpAt + 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, LogoSkipTest,
+    testing::Values(LogoSkip{"Key", [](eng::Input& in) { in.SetKey(eng::Key::Space, true); }},
+                    LogoSkip{"Click", [](eng::Input& in) { in.SetMouseButton(eng::MouseButton::Left, true); }},
+                    LogoSkip{"Touch", [](eng::Input& in) {
+                               in.SetMouseAsTouch(false);
+                               in.SetTouch(eng::Touch{.fingerId = 3, .position = {100, 100}, .deltaPosition = {}, .phase = eng::TouchPhase::Began});
+                             }},
+                    LogoSkip{"PadButton",
+                             [](eng::Input& in) {
+                               in.SetPadConnected(0, true);
+                               in.SetPadButton(0, eng::PadButton::South, true);
+                             }}),
+    [](const testing::TestParamInfo<LogoSkip>& p) { return std::string(p.param.name); });
 
 class LevelLoaderTest : public SceneFixture {
 protected:

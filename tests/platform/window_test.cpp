@@ -396,3 +396,22 @@ TEST(FramePacer, NoCapNeverWaits) {
 }
 
 }  // namespace
+
+TEST(VideoDriver, IsChosenFromTheDisplayTheSessionHas) {
+  struct Case {
+    const char *requested, *display, *wayland, *expected;
+  };
+  const Case cases[] = {
+      {nullptr, ":0", nullptr, "x11"},
+      {nullptr, ":0", "wayland-0", "x11"},  // both: X11, which the desktop's X server also serves
+      {nullptr, nullptr, "wayland-0", "wayland"},
+      {nullptr, "", "wayland-0", "wayland"},  // an empty variable is no display
+      {"dummy", ":0", nullptr, "dummy"},     // the user's own choice stands
+      {"", ":0", nullptr, "x11"},
+      {nullptr, nullptr, nullptr, ""},
+      {nullptr, "", "", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(eng::ChooseVideoDriver(c.requested, c.display, c.wayland), c.expected)
+        << (c.requested ? c.requested : "-") << ' ' << (c.display ? c.display : "-") << ' ' << (c.wayland ? c.wayland : "-");
+}

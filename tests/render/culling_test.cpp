@@ -1,6 +1,8 @@
 // What the front end hands a back-end: frustum, mask and distance culling, drawing order by queue,
 // shader, material and depth, light picks, camera order and viewports, shadow casters, and the
 // visibility calls, all through a back-end that records each frame.
+#include <functional>
+
 #include "render_fixture.h"
 #include "engine/reflect_codec.h"
 
@@ -14,18 +16,25 @@ using eng::Vec3;
 /// Keeps every view of the last frame.
 class RecordingRenderer final : public eng::Renderer {
 public:
-  explicit RecordingRenderer(std::vector<eng::ViewData>* views) : views_(views) {}
+  explicit RecordingRenderer(std::vector<eng::ViewData>* views, const eng::Texture** under = nullptr)
+      : views_(views), under_(under) {}
   const char* Name() const override { return "recording"; }
   eng::Vec2 DrawableSize() const override { return {800, 600}; }
   void BeginFrame() override { views_->clear(); }
   void DrawView(const eng::ViewData& v) override { views_->push_back(v); }
-  void DrawOverlay(const eng::DrawList&) override {}
+  void DrawOverlay(const eng::DrawList& list) override {
+    if (!under_) return;
+    const auto& commands = list.Commands();
+    *under_ = !commands.empty() && commands[0].kind == eng::DrawList::Command::Kind::Quad ? list.Quad(commands[0].index).texture
+                                                                                          : nullptr;
+  }
   bool ReadScreen(eng::Texture&) override { return false; }
   bool ReadBack(const eng::RenderTexture&, eng::Texture&) override { return false; }
   const eng::TextMeasure& Measure() const override { return eng::EstimatedTextMeasure(); }
 
 private:
   std::vector<eng::ViewData>* views_;
+  const eng::Texture** under_;  // where the picture under the 2-D pass is told, when asked
 };
 
 /// Counts the visibility calls it receives.
@@ -41,7 +50,7 @@ class Watcher : public eng::Component {
 
 class FrontEnd : public RenderTest {
 public:
-  FrontEnd() { eng::InstallRenderer(rt(), std::make_unique<RecordingRenderer>(&views)); }
+  FrontEnd() { eng::InstallRenderer(rt(), std::make_unique<RecordingRenderer>(&views, &under)); }
 
   const eng::ViewData& OnlyView() {
     EXPECT_EQ(views.size(), 1u);
@@ -54,6 +63,7 @@ public:
   }
 
   std::vector<eng::ViewData> views;
+  const eng::Texture* under = nullptr;  // the first 2-D quad's texture in the last frame
 };
 
 struct CullCase {
@@ -272,6 +282,77 @@ TEST_F(FrontEnd, CamerasDrawTargetTexturesFirstThenByDepthIntoTheirViewports) {
   EXPECT_EQ(views[2].viewportY, 300);
   EXPECT_EQ(views[2].viewportWidth, 400);
   EXPECT_FLOAT_EQ(overlay.Aspect(), 400.0f / 300.0f);
+}
+
+// A still backdrop is drawn into its own picture once, shown from it while nothing it sees
+// changes, and drawn again on the first frame after any change.
+TEST_F(FrontEnd, AStillCameraKeepsItsPictureUntilSomethingItSeesChanges) {
+  eng::Camera& cam = MakeCamera("Cam", {0, 0, 0});
+  cam.keepStillPicture = true;
+  Material paint;
+  eng::MeshRenderer& box = Box("Target", {0, 0, 10}, &paint);
+  Frame();
+  ASSERT_EQ(views.size(), 1u);
+  const eng::RenderTexture* picture = views[0].target;
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->width, 800);
+  EXPECT_EQ(under, picture);
+
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"the object moves", [&] { box.Owner().SetLocalPosition({1, 0, 10}); }},
+      {"the camera turns", [&] { cam.Owner().SetEuler({0, 5, 0}); }},
+      {"the colour changes", [&] { paint.SetMainColor({1, 0, 0, 1}); }},
+      {"an object comes into view", [&] { Box("Another", {0, 1, 12}); }},
+      {"the object goes", [&] { box.Owner().SetActive(false); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    Frame();
+    EXPECT_TRUE(views.empty()) << "nothing changed: the kept picture is shown";
+    EXPECT_EQ(under, picture);
+    EXPECT_EQ(eng::LastFrameStats(rt()).keptPictures, 1);
+    c.change();
+    Frame();
+    ASSERT_EQ(views.size(), 1u) << "drawn again after the change";
+    EXPECT_EQ(views[0].target, picture);
+    EXPECT_EQ(under, picture);
+  }
+
+  // Another screen camera drawn after it would be covered by the picture: both draw as usual.
+  MakeCamera("Later", {}).depth = 5;
+  Frame();
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[0].target, nullptr);
+  EXPECT_EQ(under, nullptr);
+}
+
+// With nothing new to draw the frame is left out, but redrawn now and then all the same.
+TEST_F(FrontEnd, AFrameThatWouldShowTheSamePictureIsLeftOutWhenAsked) {
+  eng::Camera& cam = MakeCamera("Cam", {0, 0, 0});
+  cam.keepStillPicture = true;
+  eng::MeshRenderer& box = Box("Target", {0, 0, 10});
+  Frame();
+  Frame();
+  EXPECT_TRUE(eng::FrameDrewPicture(rt())) << "off by default: every frame is drawn";
+  eng::SetSkipUnchangedFrames(rt(), true);
+  Frame();
+  EXPECT_FALSE(eng::FrameDrewPicture(rt()));
+  box.Owner().SetLocalPosition({1, 0, 10});
+  Frame();
+  EXPECT_TRUE(eng::FrameDrewPicture(rt()));
+  rt().Single<eng::DrawList>().Add(eng::DrawQuad{});  // something new on the 2-D pass
+  Frame();
+  EXPECT_TRUE(eng::FrameDrewPicture(rt()));
+  int drawn = 0;
+  for (int i = 0; i < 60; ++i) {
+    Frame();
+    drawn += eng::FrameDrewPicture(rt()) ? 1 : 0;
+  }
+  EXPECT_GE(drawn, 1);
+  EXPECT_LE(drawn, 3);
 }
 
 TEST_F(FrontEnd, TheSunsShadowTakesCastersButNotTheOnesThatOptOut) {

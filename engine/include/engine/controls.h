@@ -194,6 +194,9 @@ public:
   bool Pressed(const Input& in, Action a, DeviceMask devices = kAllDevices) const;
   /// A key of the action came up this frame, or a hold ended.
   bool Released(const Input& in, Action a, DeviceMask devices = kAllDevices) const;
+  /// Anything pressed on any device this frame (Input::AnyPressed), for screens any press skips;
+  /// false while a replay feeds the actions, as a recording holds no raw presses.
+  bool AnyPressed(const Input& in) const { return !(fed_ && !feedSuspended_) && in.AnyPressed(); }
   /// The value an input that was `current` moves to over `dt` seconds under `a`'s ramp: analog
   /// readings are taken as they are (by the analog rule), digital ones ramp at rise towards a
   /// press and at fall back towards rest.

@@ -54,6 +54,11 @@ public:
     commands_.push_back({Command::Kind::Quad, quads_.size()});
     quads_.push_back(q);
   }
+  /// Under everything added so far and later (a picture standing in for a 3-D view).
+  void AddFirst(const DrawQuad& q) {
+    commands_.insert(commands_.begin(), {Command::Kind::Quad, quads_.size()});
+    quads_.push_back(q);
+  }
   void Add(const DrawText& t) {
     commands_.push_back({Command::Kind::Text, texts_.size()});
     texts_.push_back(t);

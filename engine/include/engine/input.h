@@ -77,6 +77,9 @@ public:
   }
   bool GetPadButton(PadButton b, int pad = 0) const;
   bool GetPadButtonDown(PadButton b, int pad = 0) const;  // pressed this frame
+  /// Whether anything was pressed this frame: a key, a mouse button, a gamepad button or a new
+  /// touch. For "press anything" screens; the mouse standing in as a finger counts once.
+  bool AnyPressed() const;
   float GetPadAxis(PadAxis a, int pad = 0) const;  // sticks -1..1, triggers 0..1
   /// Device tilt as the accelerometer reads it (g units, x to the right, y up the screen; a
   /// device held upright reads (0, -1, 0)). Without an accelerometer, Q and E tilt it by

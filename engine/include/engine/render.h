@@ -197,6 +197,7 @@ struct RenderStats {
   int shadowCasters = 0;
   int localLights = 0;      // point and spot lights the views light with (summed over cameras)
   int particles = 0;        // particles the views draw (summed over cameras)
+  int keptPictures = 0;     // views shown from a kept still picture instead of drawn
   double cullMilliseconds = 0;    // the front end: culling, sorting, light picks, shadow fitting
   double engineMilliseconds = 0;  // the renderer's own work this frame (front end, batching,
                                   // uniform values, the 2-D list), outside any GL call
@@ -282,6 +283,15 @@ void UninstallRenderer(Runtime& runtime);
 /// it replaces; what the front end knows (which renderers are visible) and captures asked for stay.
 /// With no renderer installed it installs `backend` and returns null.
 std::unique_ptr<Renderer> SwapRendererBackend(Runtime& runtime, std::unique_ptr<Renderer> backend);
+/// Lets the installed renderer leave out a frame whose picture is the one already shown: no 3-D
+/// view drew anew (every camera showed its kept still picture, or there is none), the 2-D list
+/// and the screen's size are as last drawn and no capture waits. Such a frame is redrawn anyway
+/// every half second or so, for what the display may have lost. Off when installed, so tests
+/// and tools see every frame drawn; the window turns it on.
+void SetSkipUnchangedFrames(Runtime& runtime, bool on);
+/// Whether the last frame drew a picture to show; false when it was left out (the window keeps
+/// showing the last one). True without a renderer.
+bool FrameDrewPicture(Runtime& runtime);
 /// Null when none is installed.
 Renderer* InstalledRenderer(Runtime& runtime);
 /// The installed back-end's device; the null device when none is installed.

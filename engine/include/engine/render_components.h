@@ -108,6 +108,11 @@ class Camera : public Component {
   /// Draw back faces instead of front ones, for a projection that mirrors the picture.
   bool invertCulling = false;
   bool renderShadows = true;
+  /// For a still backdrop: its picture is drawn once into a texture of its own and shown again,
+  /// under the 2-D pass, for as long as nothing it sees changes (the camera, its lights and
+  /// environment, what it draws, where, and with which mesh, main colour and main texture).
+  /// Only a screen camera drawn last keeps its picture; animated shaders' clock is not watched.
+  bool keepStillPicture = false;
 
   /// Replaces the projection (mirrors, oblique clipping) until ResetProjectionMatrix.
   void SetProjectionMatrix(const Matrix4& projection);

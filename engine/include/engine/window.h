@@ -56,6 +56,12 @@ std::optional<WindowPlacement> ReadWindowPlacement(const std::string& path);
 /// logged, when it could not be written.
 bool WriteWindowPlacement(const std::string& path, const WindowPlacement& placement);
 
+/// The video path a window opens on, from the environment as given (null or empty: unset): the
+/// user's own SDL_VIDEODRIVER choice when set, else "x11" when DISPLAY is set, else "wayland"
+/// when WAYLAND_DISPLAY is; empty when there is no display at all. Chosen explicitly because
+/// leaving it to the library once opened a window on a path that drew nothing.
+std::string ChooseVideoDriver(const char* requested, const char* display, const char* waylandDisplay);
+
 class Window {
 public:
   /// Loads an OpenGL entry point by name; null when the driver lacks it.
@@ -148,6 +154,9 @@ struct WindowLoopHooks {
   std::function<void(double seconds)> beforeFrame;
   /// After the runtime's frame, before the picture is shown: the renderer draws here.
   std::function<void(Window&)> render;
+  /// After the runtime's frame: whether it drew a new picture; false leaves the last one on the
+  /// window (no buffer swap). Unset: every frame is shown.
+  std::function<bool()> pictureChanged;
   /// After the picture is shown; returning false ends the loop.
   std::function<bool()> afterFrame;
 };

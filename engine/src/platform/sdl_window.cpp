@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <utility>
+
+#include <unistd.h>
 
 #include "engine/log.h"
 #include "engine/platform.h"
@@ -263,10 +267,22 @@ Window::~Window() = default;
 std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string& error) {
   std::unique_ptr<Window> w(new Window());
   Impl& m = *w->impl_;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no display: ") + SDL_GetError();
+  const std::string driver = ChooseVideoDriver(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+  if (driver.empty()) {
+    error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
   }
+  // A broken XDG_RUNTIME_DIR only costs the library its lock files and sockets; the X11 path
+  // still draws, so it is told and the window opens on the chosen path all the same.
+  if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"); !runtimeDir || !*runtimeDir || access(runtimeDir, W_OK | X_OK) != 0)
+    log::Warning(std::string("Window: XDG_RUNTIME_DIR is invalid (") + (runtimeDir && *runtimeDir ? runtimeDir : "not set") +
+                 "); opening the window on " + driver + " anyway");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = "no display on " + driver + ": " + SDL_GetError();
+    return nullptr;
+  }
+  log::Info("Window: video on " + std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : driver.c_str()));
   m.subsystems |= SDL_INIT_VIDEO;
   m.Init(SDL_INIT_GAMECONTROLLER);  // without pads or sensors the game still runs
   m.Init(SDL_INIT_SENSOR);

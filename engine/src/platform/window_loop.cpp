@@ -35,9 +35,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 /// Sleeps most of the wait and yields through the last moment, which a sleep tends to overshoot.
+/// The yielding spins a core, so the margin is kept short: the pacer evens out a late wake.
 void WaitFor(double seconds) {
   const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  const auto margin = std::chrono::microseconds(1500);
+  const auto margin = std::chrono::microseconds(300);
   if (seconds > 0.002) std::this_thread::sleep_until(until - margin);
   while (Clock::now() < until) std::this_thread::yield();
 }
@@ -90,7 +91,7 @@ int RunWindowed(Runtime& runtime, Window& window, const WindowLoopHooks& hooks) 
       if (window.FrameCap() != cap) pacer.SetFps(cap = window.FrameCap());
       if (const double wait = pacer.DelayAt(now()); wait > 0) WaitFor(wait);
     }
-    window.SwapBuffers();
+    if (!hooks.pictureChanged || hooks.pictureChanged()) window.SwapBuffers();
     if (runtime.QuitRequested()) break;
     if (hooks.afterFrame && !hooks.afterFrame()) break;
   }

@@ -1,4 +1,5 @@
-// The window's placement file: the size and full-screen state kept from one run to the next.
+// The window's placement file (the size and full-screen state kept from one run to the next) and
+// the choice of the video path the window opens on.
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +82,14 @@ bool WriteWindowPlacement(const std::string& path, const WindowPlacement& p) {
     return false;
   }
   return true;
+}
+
+std::string ChooseVideoDriver(const char* requested, const char* display, const char* waylandDisplay) {
+  auto set = [](const char* v) { return v && *v; };
+  if (set(requested)) return requested;
+  if (set(display)) return "x11";
+  if (set(waylandDisplay)) return "wayland";
+  return {};
 }
 
 }  // namespace eng

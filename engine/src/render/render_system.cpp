@@ -2,11 +2,17 @@
 // 2-D pass and screen captures at the end of the frame, and the null back-end.
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 
 #include "engine/engine_types.h"
 #include "engine/log.h"
+#include "engine/material.h"
+#include "engine/mesh.h"
 #include "engine/render.h"
+#include "engine/render_components.h"
+#include "engine/state_hash.h"
 #include "engine/surface_text.h"
+#include "engine/texture.h"
 #include "frontend.h"
 #include "registry.h"
 
@@ -33,10 +39,20 @@ public:
       frontend_.DeliverVisibility(rt_);
       return;
     }
-    backend_->BeginFrame();
-    begun_ = true;
-    for (SurfaceText* t : frontend_.StalePictures()) backend_->PaintSurfaceText(*t);
-    for (const ViewData& v : views_) backend_->DrawView(v);
+    // The back-end's frame begins with the first drawing, so a frame that draws nothing new
+    // can be left out whole (see SetSkipUnchangedFrames).
+    for (SurfaceText* t : frontend_.StalePictures()) {
+      Begin();
+      backend_->PaintSurfaceText(*t);
+    }
+    for (auto& [camera, kept] : kept_) kept.seen = false;
+    for (size_t i = 0; i < views_.size(); ++i) {
+      const ViewData& v = views_[i];
+      if (KeepsPicture(i) && ShowKept(v)) continue;
+      Begin();
+      backend_->DrawView(v);
+    }
+    std::erase_if(kept_, [](const auto& entry) { return !entry.second.seen; });
     engineMs_ = MsSince(t0);
     frontend_.DeliverVisibility(rt_);
   }
@@ -47,9 +63,22 @@ public:
       return;
     }
     const auto t0 = Clock::now();
-    if (!begun_) backend_->BeginFrame();  // installed during this frame: still show the overlay
-    begun_ = false;
     DrawList& list = rt_.Single<DrawList>();
+    const uint64_t shown = ScreenKey(list, backend_->DrawableSize());
+    if (skipUnchanged_ && !begun_ && captures_.empty() && drewOnce_ && shown == shownKey_ && sinceDrawn_ + 1 < kRefreshFrames) {
+      // The picture on screen is this frame's already: nothing is drawn and nothing shown.
+      ++sinceDrawn_;
+      drewPicture_ = false;
+      list.Clear();
+      last_ = stats_;
+      last_.cullMilliseconds = cullMs_;
+      return;
+    }
+    shownKey_ = shown;
+    drewOnce_ = drewPicture_ = true;
+    sinceDrawn_ = 0;
+    if (!begun_) backend_->BeginFrame();  // nothing drew before the overlay (or installed during this frame)
+    begun_ = false;
     backend_->DrawOverlay(list);
     list.Clear();
     std::vector<Capture> captures;
@@ -87,16 +116,138 @@ public:
     return backend;
   }
   const RenderStats& Last() const { return last_; }
+  void SetSkipUnchanged(bool on) { skipUnchanged_ = on; }
+  bool DrewPicture() const { return drewPicture_; }
 
 private:
+  /// A frame left out still redraws at least this often, for whatever the display lost meanwhile.
+  static constexpr int kRefreshFrames = 30;
+
+  void Begin() {
+    if (begun_) return;
+    backend_->BeginFrame();
+    begun_ = true;
+  }
+
+  /// A digest of the 2-D list and the screen's size: what the overlay would put on the screen.
+  static uint64_t ScreenKey(const DrawList& list, Vec2 screen) {
+    StateHasher h;
+    auto add = [&h](const auto& value) { h.Bytes(&value, sizeof value); };
+    auto addRect = [&](const Rect& r) { add(r.x), add(r.y), add(r.width), add(r.height); };
+    add(screen.x), add(screen.y);
+    for (const DrawList::Command& c : list.Commands()) {
+      add(c.kind);
+      if (c.kind == DrawList::Command::Kind::Quad) {
+        const DrawQuad& q = list.Quad(c.index);
+        addRect(q.rect), add(q.color), add(q.texture), add(q.texture ? q.texture->Version() : 0);
+        h.Add(q.texturePath);
+        addRect(q.uv), add(q.fillAmount), add(q.cornerRadius), addRect(q.clip), add(q.rotation), add(q.pivot.x), add(q.pivot.y);
+      } else {
+        const DrawText& t = list.Text(c.index);
+        addRect(t.rect), h.Add(t.text), add(t.size), add(t.color), add(t.align), add(t.bold), addRect(t.clip);
+      }
+    }
+    return h.Value();
+  }
+
+  /// A camera's picture drawn into its own texture, shown again while what it sees stays.
+  struct KeptPicture {
+    std::unique_ptr<RenderTexture> texture;
+    uint64_t key = 0;
+    bool drawn = false;
+    bool seen = false;  // its camera drew this frame; an unseen one is dropped
+  };
+
+  /// Whether view `i` asks to keep its picture and may: it draws to the screen and no screen view
+  /// comes after it (the kept picture is shown under the 2-D pass, so it would cover them).
+  bool KeepsPicture(size_t i) const {
+    const ViewData& v = views_[i];
+    if (!v.camera || !v.camera->keepStillPicture || v.target) return false;
+    for (size_t j = i + 1; j < views_.size(); ++j)
+      if (!views_[j].target) return false;
+    return true;
+  }
+
+  /// Draws `v` into its kept picture when what it sees changed, and puts the picture on the screen
+  /// in its place. False when there is no picture to keep (an empty viewport).
+  bool ShowKept(const ViewData& v) {
+    if (v.viewportWidth <= 0 || v.viewportHeight <= 0) return false;
+    KeptPicture& kept = kept_[v.camera];
+    kept.seen = true;
+    if (!kept.texture) kept.texture = std::make_unique<RenderTexture>(v.viewportWidth, v.viewportHeight);
+    RenderTexture& picture = *kept.texture;
+    if (picture.width != v.viewportWidth || picture.height != v.viewportHeight) {
+      picture.width = v.viewportWidth;
+      picture.height = v.viewportHeight;
+      kept.drawn = false;
+    }
+    const uint64_t key = StillKey(v);
+    if (!kept.drawn || key != kept.key) {
+      ViewData into = v;
+      into.target = &picture;
+      into.viewportX = into.viewportY = 0;
+      Begin();
+      backend_->DrawView(into);
+      kept.key = key;
+      kept.drawn = true;
+    } else {
+      ++stats_.keptPictures;
+    }
+    DrawQuad q;
+    q.rect = {static_cast<float>(v.viewportX), static_cast<float>(v.viewportY), static_cast<float>(v.viewportWidth),
+              static_cast<float>(v.viewportHeight)};
+    q.texture = &picture;
+    rt_.Single<DrawList>().AddFirst(q);
+    return true;
+  }
+
+  /// A digest of everything in `v` that shows in its picture (not the animated shaders' time).
+  static uint64_t StillKey(const ViewData& v) {
+    StateHasher h;
+    auto add = [&h](const auto& value) { h.Bytes(&value, sizeof value); };
+    auto addLight = [&](const LightData& l) {
+      add(l.type), add(l.position), add(l.direction), add(l.color), add(l.range), add(l.cosOuter), add(l.cosInner);
+      add(l.castsShadow);
+    };
+    auto addItem = [&](const DrawItem& it) {
+      add(it.mesh), add(it.mesh ? it.mesh->Version() : 0), add(it.subMesh), add(it.material), add(it.shaderIndex);
+      add(it.model), add(it.receiveShadows), add(it.mirrored), add(it.lightCount);
+      h.Bytes(it.lights, it.lightCount);
+      if (it.material) {
+        add(it.material->MainColor());
+        const Texture* tex = it.material->MainTexture();
+        add(tex), add(tex ? tex->Version() : 0);
+      }
+    };
+    add(v.view), add(v.projection), add(v.viewportWidth), add(v.viewportHeight), add(v.clear), add(v.background);
+    add(v.invertCulling), add(v.sky), add(v.sunDirection), add(v.sunColor), add(v.saturation), add(v.ambient);
+    add(v.fogColor), add(v.fogDensity), add(v.reflectZenith), add(v.reflectHorizon), add(v.reflectGround);
+    add(v.reflectionIntensity);
+    for (const auto* lights : {&v.lights, &v.localLights}) {
+      add(lights->size());
+      for (const LightData& l : *lights) addLight(l);
+    }
+    for (const auto* items : {&v.opaque, &v.transparent}) {
+      add(items->size());
+      for (const DrawItem& it : *items) addItem(it);
+    }
+    add(v.projectors.size());
+    add(v.shadow.enabled), add(v.shadow.worldToLight), add(v.shadow.strength), add(v.shadow.soft), add(v.shadow.casters.size());
+    return h.Value();
+  }
+
   Runtime& rt_;
   std::unique_ptr<Renderer> backend_;
   RenderFrontend frontend_;
   std::vector<ViewData> views_;
   std::vector<Capture> captures_;
+  std::unordered_map<const Camera*, KeptPicture> kept_;
   RenderStats stats_, last_;
   double engineMs_ = 0, cullMs_ = 0;
   bool begun_ = false;
+  bool skipUnchanged_ = false, drewOnce_ = false, drewPicture_ = true;
+  uint64_t shownKey_ = 0;
+  int sinceDrawn_ = 0;
 };
 
 struct RenderHost {
@@ -167,6 +318,16 @@ std::unique_ptr<Renderer> SwapRendererBackend(Runtime& runtime, std::unique_ptr<
     return nullptr;
   }
   return host.system->Swap(std::move(backend));
+}
+
+void SetSkipUnchangedFrames(Runtime& runtime, bool on) {
+  RenderHost& host = runtime.Single<RenderHost>();
+  if (host.system) host.system->SetSkipUnchanged(on);
+}
+
+bool FrameDrewPicture(Runtime& runtime) {
+  RenderHost& host = runtime.Single<RenderHost>();
+  return !host.system || host.system->DrewPicture();
 }
 
 Renderer* InstalledRenderer(Runtime& runtime) {
