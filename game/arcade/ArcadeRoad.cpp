@@ -72,7 +72,8 @@ CarController::CarController() : painter_(std::make_unique<eng::DecalPainter>(10
 CarController::~CarController() = default;
 
 void CarController::OnSetUp() {
-  // The run's shared values start over before any segment starts and reads them.
+  // The run's shared values start over here, before any segment starts and reads them (a start
+  // would come after the first segment's).
   RunState& run = RunState::Of(World());
   run.gameOver = false;
   run.prefCount = 0;
@@ -98,11 +99,6 @@ void CarController::OnStart() {
   } else {
     eng::log::Warning("Arcade.CarController: no renderer set on " + Owner().Path() + "; splashes are not painted");
   }
-  RunState& run = RunState::Of(World());
-  run.gameOver = false;
-  run.prefCount = 0;
-  run.score = 0;
-  RestoreVolume(World());
 }
 
 void CarController::OnFrame() {
