@@ -151,12 +151,12 @@ def canvas():
     over = obj("GameOverUI", None, None, [comp("RectBox", anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[0, 0])], [
         obj("Fade", None, None, [comp("RectBox", anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[0, 0]),
                                  comp("Image", color=[0.08, 0.02, 0.02, 0.0], raycastTarget=False)]),
-        obj("Panel", None, None, [ui_box((0.5, 0.5), (560, 420)), comp("Image", color=[0.17, 0.1, 0.07, 0.85], cornerRadius=32)], [
+        obj("Panel", None, None, [ui_box((0.5, 0.5), (560, 500)), comp("Image", color=[0.17, 0.1, 0.07, 0.85], cornerRadius=32)], [
             label("Title", (0.5, 1), (520, 70), (0, -60), "Game over", 52),
             label("ScoreText", (0.5, 1), (520, 50), (0, -125), "0", 40, extra=[comp("Arcade.Score", text="/Canvas/GameOverUI/Panel/ScoreText")]),
-            button("BtnRetry", (0.5, 0.5), (0, -10), "Retry", "RetryGame"),
-            button("BtnGarage", (0.5, 0.5), (0, -105), "Show the car", "Garage", (0.3, 0.55, 0.85, 1)),
-            button("BtnMenu", (0.5, 0.5), (0, -200 + 0), "Menu", "Menu", (0.45, 0.45, 0.5, 1)),
+            button("BtnRetry", (0.5, 0.5), (0, 30), "Retry", "RetryGame"),
+            button("BtnGarage", (0.5, 0.5), (0, -65), "Show the car", "Garage", (0.3, 0.55, 0.85, 1)),
+            button("BtnMenu", (0.5, 0.5), (0, -160), "Menu", "Menu", (0.45, 0.45, 0.5, 1)),
         ]),
     ], active=False)
     return obj("Canvas", None, None, [comp("RectBox"), comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=1),
@@ -166,7 +166,7 @@ def canvas():
 def rig():
     # The rig follows the car at its starting offset; the camera under it eases between its play
     # pose and the top view of the game over.
-    cam = world.camera("Camera", [0, 0, 0], [0, 0, 0], fov=60, far=300,
+    cam = world.camera("Camera", [0, 0, 0], [22, 90, 0], fov=60, far=300,
                        extra=[comp("AudioListener"), comp("Arcade.CamControl", normPos="/CamRig/NormPos", topPos="/CamRig/TopPos")])
     return obj("CamRig", [-7, 5.5, 0], [0, 0, 0], None,
                [cam, obj("NormPos", [0, 0, 0], [22, 90, 0]), obj("TopPos", [9, 18, 0], [80, 90, 0])])
