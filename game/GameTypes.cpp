@@ -45,6 +45,7 @@
 #include "missions/TupleMissionController.h"
 #include "vehicle/AIDriver.h"
 #include "vehicle/CarController.h"
+#include "vehicle/TyreSmoke.h"
 #include "vehicle/CarLights.h"
 #include "vehicle/ControlSettings.h"
 #include "vehicle/Gasoline.h"
@@ -323,6 +324,7 @@ void RegisterGameTypes() {
   eng::RegisterRenderTypes();
   eng::RegisterType<DrivingPreset>();
   eng::RegisterType<CarController>();
+  eng::RegisterType<TyreSmoke>();
   eng::RegisterType<OnScreenPedals>();
   eng::RegisterType<VehicleCamera>();
   eng::RegisterType<RoadLine>();

@@ -7,9 +7,11 @@
 #include "world/SceneSettings.h"
 #include "world/TVImageChanger.h"
 #include "world/WaterScript.h"
+#include "world/WaterSplash.h"
 
 void RegisterEnvironmentTypes() {
   eng::RegisterType<WaterScript>();
+  eng::RegisterType<WaterSplash>();
   eng::RegisterType<MovingTexture>();
   eng::RegisterType<DynamicMaterial>();
   eng::RegisterType<DynamicMaterials>();

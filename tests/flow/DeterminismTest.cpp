@@ -28,7 +28,7 @@ namespace {
 /// value from the failure message (or run the test with ZEV_PRINT_STATE_HASH=1) and put it here
 /// in the same commit, saying why it moved. Both builds CI makes (optimised and sanitised debug)
 /// must give the same value.
-constexpr uint64_t kGoldenHash = 0x56a45600c6d3bae6;
+constexpr uint64_t kGoldenHash = 0x7c84e20304a694a7;
 
 /// A key held from `from` to `to` seconds of the drive; a frame sees the keys held at its start.
 struct Press {

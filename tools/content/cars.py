@@ -196,6 +196,18 @@ def driver(name, c):
         node('HintLeft',[x-0.5,shoulder-0.3,z+0.12]), node('HintRight',[x+0.5,shoulder-0.3,z+0.12])]
     return node('Driver',comps=[animator,hands],children=parts,active=False)
 
+def tyre_smoke(name):
+    # One world-space emitter the wheels share: each sliding tyre puffs into it at its contact
+    # patch, so the smoke stays on the road behind the car.
+    emitter={'type':'ParticleEmitter','fields':{'playOnStart':False,'rate':0,'lifetime':1.6,'lifetimeVariation':0.4,
+        'speed':0.8,'speedVariation':0.6,'spread':50,'radius':0.15,'startSize':0.5,
+        'sizeOverLife':{'keys':[{'time':0,'value':1,'outTangent':3},{'time':1,'value':4,'inTangent':3}]},
+        'colorOverLife':{'colorKeys':[{'time':0,'color':[0.86,0.86,0.86,1]},{'time':1,'color':[0.7,0.7,0.7,1]}],
+                         'alphaKeys':[{'time':0,'alpha':0.55},{'time':1,'alpha':0}]},
+        'gravity':[0,0.6,0],'drag':1.2,'maxParticles':300}}
+    comp={'type':'TyreSmoke','fields':{'smoke':'/%s/TyreSmoke'%name}}
+    return comp, node('TyreSmoke',comps=[emitter])
+
 def fuel_tank():
     # Off in the prefab: the level's session switches it on, so the garage's show car burns nothing.
     return {'type':'Gasoline','enabled':False,'fields':{'gasoline':100,'threshold':20,'speedOfUse':0.05,
@@ -466,6 +478,8 @@ def car(name, c, garage):
                                              'slidingGrip':0.85,'wheels':ws}}]
         cab, dashboard = interior(name, c)
         comps.append(dashboard)
+        smoke, smoke_node = tyre_smoke(name)
+        comps.append(smoke)
         comps+=looks
         eye,_=cabin(c)
         obj={'name':name,'tag':'Player','layer':PLAYER_LAYER,'components':comps,'children':body+[
@@ -473,7 +487,7 @@ def car(name, c, garage):
           cab,
           driver(name, c)]+horn_and_siren(name, c)+[
           {'name':'FpsCamera','position':r3(eye)},
-          {'name':'WheelCamera','position':[1.0,0.5,1.0]}]}
+          {'name':'WheelCamera','position':[1.0,0.5,1.0]}, smoke_node]}
         out_name=name
     with open(R+'Cars/'+out_name+'.json','w') as out:
         json.dump({'objects':[obj]},out,indent=1)

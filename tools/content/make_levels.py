@@ -401,6 +401,22 @@ def town_ground(hole=LAKE, material=W['grass']):
     return obj('Ground', children=kids)
 
 
+def water_splash(lake_name, cx, cz, w, d):
+    """A band round the water's surface that throws spray where a car drives into it, from one
+    world-space emitter the splashes share."""
+    band = 0.9
+    spray = obj('Spray', comps=[comp('ParticleEmitter', playOnStart=False, rate=0, lifetime=1.3, lifetimeVariation=0.4,
+        speed=5.5, speedVariation=0.6, spread=35, radius=1.0, startSize=0.35,
+        sizeOverLife={'keys': [{'time': 0, 'value': 0.8, 'outTangent': 1.2}, {'time': 1, 'value': 2, 'inTangent': 1.2}]},
+        colorOverLife={'colorKeys': [{'time': 0, 'color': [0.9, 0.95, 1, 1]}, {'time': 1, 'color': [0.7, 0.82, 0.92, 1]}],
+                       'alphaKeys': [{'time': 0, 'alpha': 0.85}, {'time': 1, 'alpha': 0}]},
+        gravity=[0, -9.81, 0], drag=0.4, maxParticles=400)])
+    return obj('Splash', [cx, WATER_Y + 0.4 - band / 2, cz], children=[spray], comps=[
+        box_collider([w, band, d], trigger=True),
+        comp('WaterSplash', splash='/LevelWorld/%s/Splash/Spray' % lake_name, collisionMask=mask(LAYER_PLAYER, LAYER_TRAFFIC),
+             surfaceY=WATER_Y, burst=90)])
+
+
 def lake(rect=LAKE, ramp_side=1, ramp_z=0, name='Lake', shore=True):
     """Water in the ground's hole `rect` (x0, x1, z0, z1) over a bed, with a boat ramp at z = `ramp_z`
     down from its east bank (ramp_side 1) or its west bank (-1), and deep water that drowns a car."""
@@ -425,8 +441,9 @@ def lake(rect=LAKE, ramp_side=1, ramp_z=0, name='Lake', shore=True):
         box_collider([w, deep_top - LAKE_BED, d], trigger=True),
         comp('DrownController', cameraController='/WorldCamera', colorCorrection='/WorldCamera', wastedGUI='/Canvas/Wasted',
              restartGui='/Canvas/RestartPanel', collisionMask=PLAYER_MASK, surfaceHeight=round(WATER_Y - deep_top, 3))])
+    splash = water_splash(name, cx, cz, w, d)
     if not shore:
-        return obj(name, children=[bed, ramp, water, deep])
+        return obj(name, children=[bed, ramp, water, deep, splash])
     rng = random.Random(5)
     shore = []
     for i in range(10):
@@ -438,7 +455,7 @@ def lake(rect=LAKE, ramp_side=1, ramp_z=0, name='Lake', shore=True):
         else:
             x, z = x0 - rng.uniform(2, 6), rng.uniform(z0, z1)
         shore.append(rock(i, x, z, rng.uniform(0.6, 1.4), rng))
-    return obj(name, children=[bed, ramp, water, deep, obj('Shore', children=shore)])
+    return obj(name, children=[bed, ramp, water, deep, splash, obj('Shore', children=shore)])
 
 
 TOWN_STATIONS = (('GasStationTown', -23, -16, 0, None), ('GasStationEast', 77, -22, 270, (RING + HALF, 92, -38, -6)))

@@ -27,6 +27,7 @@
 
 #include "engine/draw2d.h"
 #include "engine/material.h"
+#include "engine/particles.h"
 #include "engine/render_components.h"
 #include "engine/render_math.h"
 #include "engine/runtime.h"
@@ -139,6 +140,21 @@ struct LightGrid {
 /// keeps its first lights in list order.
 void BuildLightGrid(const std::vector<LightData>& lights, LightGrid& grid);
 
+/// One particle as a back-end draws it: a square facing the camera, centred on x, y, z (world
+/// metres) and `size` metres across, in colour r, g, b, a.
+struct ParticleInstance {
+  float x = 0, y = 0, z = 0, size = 0;
+  float r = 1, g = 1, b = 1, a = 1;
+};
+
+/// One emitter's particles in one view: one instanced draw, after the view's transparent items.
+struct ParticleDraw {
+  const Texture* texture = nullptr;  // null: a soft round spot
+  ParticleBlend blend = ParticleBlend::Alpha;
+  float distance = 0;                // metres from the camera to the emitter's particles' centre
+  uint32_t first = 0, count = 0;     // into ViewData::particleInstances
+};
+
 /// Everything one camera draws, already culled and sorted.
 struct ViewData {
   const Camera* camera = nullptr;
@@ -167,6 +183,9 @@ struct ViewData {
   std::vector<DrawItem> transparent;  // queue order, then back to front
   std::vector<ProjectorData> projectors;
   ShadowData shadow;
+  /// Emitters back to front; within an alpha-blended one, its particles back to front too.
+  std::vector<ParticleDraw> particles;
+  std::vector<ParticleInstance> particleInstances;
 };
 
 struct RenderStats {
@@ -177,6 +196,7 @@ struct RenderStats {
   int culledRenderers = 0;
   int shadowCasters = 0;
   int localLights = 0;      // point and spot lights the views light with (summed over cameras)
+  int particles = 0;        // particles the views draw (summed over cameras)
   double cullMilliseconds = 0;    // the front end: culling, sorting, light picks, shadow fitting
   double engineMilliseconds = 0;  // the renderer's own work this frame (front end, batching,
                                   // uniform values, the 2-D list), outside any GL call

@@ -194,7 +194,52 @@ void RenderFrontend::BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& 
     stats.shadowCasters += static_cast<int>(view.shadow.casters.size());
   }
   AddProjectors(reg, view);
+  ListParticles(reg, cam, frustum, view, stats);
   stats.localLights += static_cast<int>(view.localLights.size());
+}
+
+void RenderFrontend::ListParticles(const render::Registry& reg, const Camera& cam, const Frustum& frustum, ViewData& view,
+                                   RenderStats& stats) {
+  view.particles.clear();
+  view.particleInstances.clear();
+  for (const ParticleEmitter* e : reg.emitters) {
+    if (e->LiveCount() == 0 || !InMask(cam.cullingMask, e->Owner().Layer())) continue;
+    const uint32_t first = static_cast<uint32_t>(view.particleInstances.size());
+    Bounds box;
+    bool any = false;
+    for (const Particle& p : e->Particles()) {
+      const float size = e->SizeOf(p);
+      const Color c = e->ColorOf(p);
+      if (size <= 0 || c.a <= 0) continue;
+      const Vec3 w = e->WorldPosition(p);
+      const Vec3 half{size * 0.5f, size * 0.5f, size * 0.5f};
+      if (!any) box = {w - half, w + half};
+      box.min = {std::min(box.min.x, w.x - half.x), std::min(box.min.y, w.y - half.y), std::min(box.min.z, w.z - half.z)};
+      box.max = {std::max(box.max.x, w.x + half.x), std::max(box.max.y, w.y + half.y), std::max(box.max.z, w.z + half.z)};
+      any = true;
+      view.particleInstances.push_back({w.x, w.y, w.z, size, c.r, c.g, c.b, c.a});
+    }
+    const uint32_t count = static_cast<uint32_t>(view.particleInstances.size()) - first;
+    if (!any || !frustum.Intersects(box)) {
+      view.particleInstances.resize(first);
+      continue;
+    }
+    if (e->blend == ParticleBlend::Alpha) {
+      // Blended smoke only looks right drawn from the far side forward.
+      particleOrder_.clear();
+      for (uint32_t i = 0; i < count; ++i) {
+        const ParticleInstance& p = view.particleInstances[first + i];
+        particleOrder_.push_back({(Vec3{p.x, p.y, p.z} - view.position).Dot(Vec3{p.x, p.y, p.z} - view.position), i});
+      }
+      std::stable_sort(particleOrder_.begin(), particleOrder_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      const std::vector<ParticleInstance> unsorted(view.particleInstances.begin() + first, view.particleInstances.end());
+      for (uint32_t i = 0; i < count; ++i) view.particleInstances[first + i] = unsorted[particleOrder_[i].second];
+    }
+    view.particles.push_back({e->texture.get(), e->blend, (box.Center() - view.position).Length(), first, count});
+    stats.particles += static_cast<int>(count);
+  }
+  std::stable_sort(view.particles.begin(), view.particles.end(),
+                   [](const ParticleDraw& a, const ParticleDraw& b) { return a.distance > b.distance; });
 }
 
 void RenderFrontend::GatherLights(const render::Registry& reg, const Frustum& frustum, const Light* sun, ViewData& view) {

@@ -70,6 +70,8 @@ private:
   /// The camera's surface texts, as transparent items on one shared quad (surface_text.cpp).
   void ListSurfaceTexts(Runtime& rt, const Camera& cam, const Frustum& frustum, ViewData& view);
   void AddProjectors(const render::Registry& reg, ViewData& view) const;
+  /// The live particles of the emitters the camera sees (culling mask, frustum), one draw each.
+  void ListParticles(const render::Registry& reg, const Camera& cam, const Frustum& frustum, ViewData& view, RenderStats& stats);
   void FitShadow(const Camera& cam, const ViewData& view, const Light& sun, const RenderSettings& settings, ShadowData& shadow);
 
   std::vector<Entry> entries_;
@@ -87,6 +89,7 @@ private:
   Material defaultMaterial_;
   Mesh surfaceQuad_;
   std::vector<SurfaceText*> stalePictures_;
+  std::vector<std::pair<float, uint32_t>> particleOrder_;  // distance, index: one emitter's sort
   size_t frame_ = 0;
 };
 

@@ -90,6 +90,8 @@ namespace eng::render {
   X(PFNGLDRAWELEMENTSPROC, DrawElements)                                 \
   X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)               \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                     \
+  X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)                   \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                   \
   X(PFNGLFINISHPROC, Finish)                                             \
   X(PFNGLFLUSHPROC, Flush)
 

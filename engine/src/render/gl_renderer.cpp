@@ -2,6 +2,7 @@
 // camera's sorted lists with the sun's shadow map, projectors and the sky, then the 2-D overlay.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -259,6 +260,8 @@ private:
   void UploadInstances();
   void DrawBatch(const Batch& b, bool invertCulling);
   void DrawMeshRange(const GpuMesh& gm, uint32_t subMesh, const Batch& b);
+  /// The view's particles, one instanced draw per emitter, over everything else of the view.
+  void DrawParticles(const ViewData& v);
 
   // State changes go through these so repeated settings cost nothing.
   void Use(GpuProgram& p);
@@ -294,6 +297,9 @@ private:
   GlApi gl_;
   GpuProgram programs_[kProgramCount];
   GLuint frameUbo_ = 0, instanceUbo_ = 0, emptyVao_ = 0;
+  GLuint particleVao_ = 0, particleVbo_ = 0;
+  size_t particleCapacity_ = 0;  // instances the particle buffer holds
+  GLint particleSoft_ = -1, particleAdditive_ = -1;
   uint32_t instanceAlign_ = 1;  // batches start at multiples of this many instances
   std::vector<InstanceData> instances_;
   std::vector<Batch> opaqueBatches_, transparentBatches_, projectorBatches_, casterBatches_;
@@ -517,6 +523,13 @@ bool GlRenderer::Init(std::string& error) {
   gl_.BufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
   gl_.BindBufferBase(GL_UNIFORM_BUFFER, 0, frameUbo_);
   gl_.GenVertexArrays(1, &emptyVao_);
+  gl_.GenVertexArrays(1, &particleVao_);
+  gl_.GenBuffers(1, &particleVbo_);
+  {
+    const GLuint pp = programs_[static_cast<int>(Program::Particle)].id;
+    particleSoft_ = gl_.GetUniformLocation(pp, "u_Soft");
+    particleAdditive_ = gl_.GetUniformLocation(pp, "u_Additive");
+  }
   gl_.GenBuffers(1, &instanceUbo_);
   GLint align = 16;
   gl_.GetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
@@ -639,10 +652,10 @@ GlRenderer::~GlRenderer() {
   for (GLuint t : textures)
     if (t) gl_.DeleteTextures(1, &t);
   if (shadowFbo_) gl_.DeleteFramebuffers(1, &shadowFbo_);
-  const GLuint buffers[] = {frameUbo_, instanceUbo_, uiVbo_, uiIbo_};
+  const GLuint buffers[] = {frameUbo_, instanceUbo_, uiVbo_, uiIbo_, particleVbo_};
   for (GLuint b : buffers)
     if (b) gl_.DeleteBuffers(1, &b);
-  const GLuint vaos[] = {emptyVao_, uiVao_};
+  const GLuint vaos[] = {emptyVao_, uiVao_, particleVao_};
   for (GLuint v : vaos)
     if (v) gl_.DeleteVertexArrays(1, &v);
 }
@@ -1400,6 +1413,7 @@ void GlRenderer::DrawView(const ViewData& v) {
     SetCull(GL_BACK);
     for (const Batch& b : transparentBatches_) DrawBatch(b, v.invertCulling);
   }
+  if (!v.particles.empty()) DrawParticles(v);
 
   if (post) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, targetFbo);
@@ -1418,6 +1432,44 @@ void GlRenderer::DrawView(const ViewData& v) {
     ++stats_.drawCalls;
   }
   gl_.Disable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::DrawParticles(const ViewData& v) {
+  const size_t n = v.particleInstances.size();
+  gl_.BindVertexArray(particleVao_);
+  vao_ = particleVao_;
+  gl_.BindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  if (n > particleCapacity_) {
+    particleCapacity_ = std::max(n, particleCapacity_ * 2);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity_ * sizeof(ParticleInstance)), nullptr, GL_STREAM_DRAW);
+  }
+  gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * sizeof(ParticleInstance)), v.particleInstances.data());
+  gl_.EnableVertexAttribArray(0);
+  gl_.EnableVertexAttribArray(1);
+  gl_.VertexAttribDivisor(0, 1);
+  gl_.VertexAttribDivisor(1, 1);
+  GpuProgram& p = programs_[static_cast<int>(Program::Particle)];
+  Use(p);
+  material_ = nullptr;
+  SetBlend(true);
+  SetDepth(true, false);
+  SetCull(0);
+  for (const ParticleDraw& d : v.particles) {
+    // Each draw points the attributes at its own run of the buffer (no base instance in GL 3.3).
+    const size_t offset = static_cast<size_t>(d.first) * sizeof(ParticleInstance);
+    gl_.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<const void*>(offset));
+    gl_.VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                            reinterpret_cast<const void*>(offset + offsetof(ParticleInstance, r)));
+    const bool additive = d.blend == ParticleBlend::Additive;
+    if (additive) gl_.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+    gl_.Uniform1i(particleAdditive_, additive ? 1 : 0);
+    gl_.Uniform1i(particleSoft_, d.texture ? 0 : 1);
+    BindTexture(0, GL_TEXTURE_2D, TextureId(d.texture, DefaultTex::White));
+    gl_.DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(d.count));
+    if (additive) gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    ++stats_.drawCalls;
+    stats_.triangles += 2 * static_cast<int>(d.count);
+  }
 }
 
 // ---- the 2-D pass ------------------------------------------------------------------------------------------

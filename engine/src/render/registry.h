@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/particles.h"
 #include "engine/render_components.h"
 #include "engine/runtime.h"
 #include "engine/surface_text.h"
@@ -17,6 +18,7 @@ struct Registry {
   std::vector<Light*> lights;
   std::vector<Projector*> projectors;
   std::vector<SurfaceText*> surfaceTexts;
+  std::vector<ParticleEmitter*> emitters;
 
   template <class T>
   static void Add(std::vector<T*>& list, T* c) {

@@ -147,6 +147,7 @@ void RegisterRenderTypes() {
   RegisterType<SurfaceText>();
   RegisterType<PostEffect>();
   RegisterType<RenderEnvironment>();
+  RegisterType<ParticleEmitter>();
 }
 
 void InstallRenderer(Runtime& runtime, std::unique_ptr<Renderer> renderer) {

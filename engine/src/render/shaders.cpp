@@ -470,6 +470,53 @@ void main() {
 }
 )";
 
+// Particles: one camera-facing square per instance, its corners from the vertex number (a strip
+// of four), its centre, size and colour from per-instance attributes.
+const char* kParticleVertex = R"(
+layout(location = 0) in vec4 a_CentreSize;  // world xyz, metres across
+layout(location = 1) in vec4 a_Tint;
+out vec2 v_UV;
+out vec4 v_Color;
+out float v_Fog;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+  v_UV = corner;
+  v_Color = a_Tint;
+  vec3 right = vec3(u_View[0][0], u_View[1][0], u_View[2][0]);
+  vec3 up = vec3(u_View[0][1], u_View[1][1], u_View[2][1]);
+  vec2 offset = (corner - 0.5) * a_CentreSize.w;
+  vec3 wp = a_CentreSize.xyz + right * offset.x + up * offset.y;
+  float d = length(wp - u_CameraPos.xyz);
+  v_Fog = u_FogColor.w > 0.0 ? exp(-u_FogColor.w * d) : 1.0;
+  gl_Position = u_ViewProj * vec4(wp, 1.0);
+}
+)";
+
+const char* kParticleFragment = R"(
+in vec2 v_UV;
+in vec4 v_Color;
+in float v_Fog;
+layout(location = 0) out vec4 o_Color;
+uniform sampler2D u_Texture;
+uniform int u_Soft;      // 1: no picture, a round spot that fades to its edge
+uniform int u_Additive;  // 1: the colour is added, so fog fades it towards nothing
+void main() {
+  vec4 c = v_Color;
+  if (u_Soft == 1) {
+    float r = length(v_UV - 0.5) * 2.0;
+    c.a *= clamp(1.0 - r * r, 0.0, 1.0);
+  } else {
+    c *= texture(u_Texture, v_UV);
+  }
+  if (c.a <= 0.002) discard;
+  if (u_Additive == 1) {
+    o_Color = vec4(c.rgb * c.a * v_Fog, 1.0);
+  } else {
+    o_Color = vec4(mix(u_FogColor.rgb, c.rgb, v_Fog), c.a);
+  }
+}
+)";
+
 struct Def {
   const char* name;
   const char* defines;
@@ -495,6 +542,7 @@ const Def kDefs[kProgramCount] = {
     {"saturation", "", kFullScreenVertex, kSaturationFragment, false, false, false},
     {"decal-depth", "", kDecalDepthVertex, kDepthFragment, false, false, false},
     {"decal-paint", "", kDecalPaintVertex, kDecalPaintFragment, false, false, false},
+    {"particle", "", kParticleVertex, kParticleFragment, true, false, false},
 };
 
 std::string Header(bool es, bool fragment) {

@@ -20,6 +20,7 @@ enum class Program : int {
   Saturation,
   DecalDepth,
   DecalPaint,
+  Particle,
   Count
 };
 inline constexpr int kProgramCount = static_cast<int>(Program::Count);
