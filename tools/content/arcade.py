@@ -33,6 +33,18 @@ def button(name, anchor, pos, text, method, color=(0.97, 0.56, 0.16, 1)):
                [label("Label", (0.5, 0.5), (300, 84), (0, 0), text, 30)])
 
 
+def emitter(colour, end_colour, rate=0, burst=0, lifetime=0.6, speed=4.0, spread=40, size=0.3, gravity=-9.0,
+            additive=False, direction=(0, 1, 0), grow=1.0, max_particles=400):
+    """A particle emitter; a burst plays when its object appears (the hit effects), a rate keeps
+    going while its object is shown (the wall sparks)."""
+    return comp("ParticleEmitter", playOnStart=True, rate=rate, burst=burst, lifetime=lifetime, lifetimeVariation=0.4,
+                speed=speed, speedVariation=0.5, direction=list(direction), spread=spread, radius=0.2, startSize=size,
+                sizeOverLife={"keys": [{"time": 0, "value": 1}, {"time": 1, "value": grow}]},
+                colorOverLife={"colorKeys": [{"time": 0, "color": list(colour)}, {"time": 1, "color": list(end_colour)}],
+                               "alphaKeys": [{"time": 0, "alpha": 1}, {"time": 1, "alpha": 0}]},
+                gravity=[0, gravity, 0], blend=1 if additive else 0, maxParticles=max_particles)
+
+
 def materials():
     m = {}
     m["road"] = world.mat("Arcade/Road", "Standard", [0.2, 0.21, 0.23, 1], {"_Glossiness": 0.1})
@@ -70,10 +82,14 @@ def templates(m):
                                           box_collider([1.2, 1.4, 1.2], trigger=True)])
     burst = [obj("Bit%d" % i, [0.5 * ((i * 7) % 5 - 2), 0.4 + 0.3 * (i % 3), 0.5 * ((i * 3) % 5 - 2)], None,
                  [shape("box", size=[0.35, 0.35, 0.35]), rend(m["splash"], shadows=False)]) for i in range(8)]
-    explosion = obj("Explosion", None, None, [comp("Arcade.AutoDestroy", Time_To_Destroy=0.5)], burst)
+    explosion = obj("Explosion", None, None, [comp("Arcade.AutoDestroy", Time_To_Destroy=0.5),
+                                              emitter([0.85, 0.05, 0.04, 1], [0.4, 0.0, 0.0, 1], burst=120, lifetime=0.5, speed=7,
+                                                      spread=70, size=0.35)], burst)
     smoke = [obj("Puff%d" % i, [0.6 * ((i * 5) % 3 - 1), 0.6 + 0.4 * i, 0.6 * ((i * 2) % 3 - 1)], None,
                  [shape("roundedBox", size=[0.8, 0.8, 0.8], edgeRadius=0.35), rend(m["smoke"], shadows=False)]) for i in range(4)]
-    hit = obj("ObstacleHit", None, None, [comp("Arcade.ParticleDestroy", lifeTime=1.0)], smoke)
+    hit = obj("ObstacleHit", None, None, [comp("Arcade.ParticleDestroy", lifeTime=1.0),
+                                          emitter([1, 0.7, 0.2, 1], [0.35, 0.3, 0.3, 1], burst=90, lifetime=0.9, speed=6, spread=80,
+                                                  size=0.4, gravity=-6, grow=2.5)], smoke)
     out = {"TedyBear": bear, "RagDoll": ragdoll, "obstacle": barrel, "Explosion": explosion, "ObstacleHit": hit}
     rng = random.Random(1809)
     # Figure layouts: a parent whose children mark where figures stand, in segment space.
@@ -118,7 +134,9 @@ def car_body(m, name="Body"):
 
 
 def car(m):
-    sparks = [obj(name, [0.5, 0.4, z], None, [], [obj("Spark%d" % i, [-0.5 * i, 0.2 * (i % 2), 0], None,
+    sparks = [obj(name, [0.5, 0.4, z], None,
+                  [emitter([1, 0.85, 0.4, 1], [1, 0.35, 0.05, 1], rate=160, lifetime=0.45, speed=6, spread=45, size=0.3,
+                           additive=True, direction=(-1, 0.6, 0), gravity=-12)], [obj("Spark%d" % i, [-0.5 * i, 0.2 * (i % 2), 0], None,
                                                       [shape("box", size=[0.25, 0.08, 0.08]), rend(m["spark"], shadows=False)])
                                                   for i in range(4)], active=False)
               for name, z in (("RightSparks", -1.1), ("LeftSparks", 1.1))]
