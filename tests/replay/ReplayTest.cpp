@@ -26,7 +26,7 @@ namespace {
 
 // The scripted drive and start of tests/flow/DeterminismTest.cpp, whose recorded digest a
 // recording must not disturb.
-constexpr uint64_t kDeterminismHash = 0x56a45600c6d3bae6;
+constexpr uint64_t kDeterminismHash = 0x7c84e20304a694a7;
 constexpr uint32_t kSeed = 20261225;
 constexpr int64_t kStartTicks = eng::kUnixEpochTicks + 20'000 * 24 * eng::kTicksPerHour;
 constexpr int kFps = 30;
