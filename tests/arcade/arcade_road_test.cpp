@@ -147,10 +147,15 @@ TEST_F(ArcadeRun, FiveObstaclesEndTheRunAtExactlyZeroAndRetryStartsAfresh) {
   EXPECT_FLOAT_EQ(eng::audio::ListenerVolume(), 0);
   EXPECT_EQ(Run().score, 1);
 
+  // A run far down the road: the next run's first segment must not read its count.
+  Run().prefCount = 6;
   World().FindByPath("/Canvas")->Send("RetryGame");
   ASSERT_TRUE(host.SettleSceneChange());
   EXPECT_FLOAT_EQ(eng::audio::ListenerVolume(), 1);
   host.Step(1);
+  for (const auto& c : World().FindFirst<arcade::Road>()->Owner().Children())
+    EXPECT_EQ(c->Name().find("obstacle"), std::string::npos) << "the first segment of a run has no obstacles";
+  EXPECT_EQ(Run().prefCount, 0);
   EXPECT_EQ(Run().score, 0);
   EXPECT_FALSE(Run().gameOver);
   EXPECT_FLOAT_EQ(Car().hp, 100);
@@ -177,7 +182,11 @@ TEST_F(ArcadeRun, SegmentsSpawnAheadKeepTheirOwnFiguresAndCarryObstaclesFromTheT
   EXPECT_NEAR(second.Position().x, 40, 1e-3f);
   EXPECT_EQ(Run().prefCount, 1);
   EXPECT_EQ(obstaclesUnder(second), 0);
-  EXPECT_EQ(first.FindAllInChildren<eng::Collider>().size(), firstFigures) << "the copy took none of the first's figures";
+  EXPECT_EQ(first.FindAllInChildren<eng::Collider>().size(), firstFigures);
+  // The copy carries only its own layout's figures (the second layout), none of the first's.
+  int secondFigures = 0;
+  for (const auto& c : second.Children()) secondFigures += c->Name().find("TedyBear") != std::string::npos;
+  EXPECT_EQ(static_cast<size_t>(secondFigures), segments()[1]->ZombieSpawnMap[1]->Children().size());
   for (const auto& c : second.Children())
     if (c->Name().find("TedyBear") != std::string::npos) {
       EXPECT_EQ(c->Parent(), &second);
