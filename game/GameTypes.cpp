@@ -1,4 +1,5 @@
 // The game's type registrations: scene files and the automation console can only name these.
+#include "arcade/ArcadeRoad.h"
 #include "GameTypes.h"
 
 #include "ads/AdsManager.h"
@@ -386,5 +387,6 @@ void RegisterGameTypes() {
   RegisterCameraTypes();
   eng::RegisterType<DayTimeCycle>();
   eng::RegisterType<NightLamp>();
+  arcade::RegisterArcadeTypes();
   RegisterStatics();
 }

@@ -27,7 +27,7 @@ enum class ZevScene : int32_t {
 };
 
 /// The scene list in number order.
-inline constexpr const char* kSceneNames[] = {"Init", "Menu", "Garage", "Level1", "Level2", "Level3", "SelectLevel", "Preloader", "DrivingTest", "PaintTest", "PaintMode"};
+inline constexpr const char* kSceneNames[] = {"Init", "Menu", "Garage", "Level1", "Level2", "Level3", "SelectLevel", "Preloader", "DrivingTest", "PaintTest", "PaintMode", "Game", "scene"};
 
 /// Changes scene; as a component in the loading scene it carries out the pending load.
 class SceneLoader : public eng::Component {

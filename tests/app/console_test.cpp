@@ -82,7 +82,7 @@ TEST_F(ConsoleTest, AnswersEveryCommand) {
       {"objects /Canvas/MenuPanel/Title", R"({"ok":true,"value":[]})"},
       // The exit panel's buttons are inactive and still found.
       {"find Button",
-       R"({"ok":true,"value":["/Canvas/MenuPanel/BtnGarage","/Canvas/MenuPanel/BtnSettings","/Canvas/MenuPanel/BtnExit","/Canvas/MenuPanel/BtnVk",)"
+       R"({"ok":true,"value":["/Canvas/MenuPanel/BtnGarage","/Canvas/MenuPanel/BtnSettings","/Canvas/MenuPanel/BtnExit","/Canvas/MenuPanel/BtnArcade","/Canvas/MenuPanel/BtnVk",)"
        R"("/Canvas/MenuPanel/BtnFb","/Canvas/MenuPanel/BtnMore","/Canvas/MenuPanel/BtnRate",)"
        R"("/Canvas/ExitPanel/BtnOk","/Canvas/ExitPanel/BtnCancel","/Canvas/LinkPanel/Box/BtnOk"]})"},
       {"find MainMenuController", R"({"ok":true,"value":["/Main"]})"},

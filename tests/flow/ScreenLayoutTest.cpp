@@ -41,7 +41,7 @@ constexpr float kSlack = 0.5f;  // rounding of scaled layouts
 
 const View kViews[] = {
     {"Init", "Init", {}, "/Canvas", 0, ""},
-    {"Menu", "Menu", {}, "/Canvas/MenuPanel", 7, ""},
+    {"Menu", "Menu", {}, "/Canvas/MenuPanel", 8, ""},
     {"MenuSettings", "Menu", {"click /Canvas/MenuPanel/BtnSettings", "step 2"}, "/Canvas/SettingsPanel", 14, "/Canvas/MenuPanel"},
     {"MenuExitDialog", "Menu", {"click /Canvas/MenuPanel/BtnExit"}, "/Canvas/ExitPanel", 2, "/Canvas/MenuPanel"},
     // The first car, free: the next arrow, back, drive, paint, nine body swatches (one under its
