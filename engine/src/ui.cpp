@@ -157,7 +157,9 @@ void Image::Describe(TypeBuilder<Image>& t) {
   t.Field("cornerRadius", &Image::cornerRadius).Field("raycastTarget", &Image::raycastTarget);
 }
 
-Rect Sprite::Uv() const {
+// The texture's type lives in the render part, which a program of the engine's core alone does not
+// link; the sanitizer's dynamic type check of this call would need it, so it is left out here.
+__attribute__((no_sanitize("vptr"))) Rect Sprite::Uv() const {
   const Texture* t = texture.get();
   if (!t || t->Width() <= 0 || t->Height() <= 0) return {0, 0, 1, 1};
   const float w = static_cast<float>(t->Width()), h = static_cast<float>(t->Height());
