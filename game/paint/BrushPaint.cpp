@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +13,6 @@
 #include "engine/controls.h"
 #include "engine/input.h"
 #include "engine/log.h"
-#include "engine/platform.h"
 #include "engine/reflect_codec.h"
 #include "paint/TestPainter.h"
 

@@ -118,10 +118,7 @@ TEST_F(Level2Missions, TheRaceGameTypeRunsTheRidgeLoopToItsResultAndKeepsTheTime
   const Vec3 start = race->spawnPoint->Position();
   EXPECT_LT(std::hypot(Car().Position().x - start.x, Car().Position().z - start.z), 1.0f) << "at the start line";
   Run("wait 2");
-  const auto gates = static_cast<int>(races->Layout()->checkpoints.size());
-  for (int lap = 0; lap < race->laps; ++lap)
-    for (int k = 0; k < gates; ++k) ASSERT_TRUE(TakeLiveGate(*races)) << "lap " << lap + 1 << ", gate " << k;
-  Run("step 2");
+  ASSERT_NO_FATAL_FAILURE(TakeEveryGate(*races, *race));
   EXPECT_EQ(races->state, RaceSession::State::Finished);
   EXPECT_TRUE(Shown("/Canvas/RaceResult"));
   const float best = host.Store().GetFloat("RaceBestTime_Level2_Ridge Loop", -1);

@@ -129,10 +129,7 @@ TEST_F(Level3Missions, TheRaceGameTypeRunsTheCoastLoopToItsResultAndKeepsTheTime
   ASSERT_NE(race, nullptr);
   EXPECT_EQ(race->raceName, "Coast Loop");
   Run("wait 2");
-  const auto gates = static_cast<int>(races->Layout()->checkpoints.size());
-  for (int lap = 0; lap < race->laps; ++lap)
-    for (int k = 0; k < gates; ++k) ASSERT_TRUE(TakeLiveGate(*races)) << "lap " << lap + 1 << ", gate " << k;
-  Run("step 2");
+  ASSERT_NO_FATAL_FAILURE(TakeEveryGate(*races, *race));
   EXPECT_EQ(races->state, RaceSession::State::Finished);
   const float best = host.Store().GetFloat("RaceBestTime_Level3_Coast Loop", -1);
   EXPECT_GT(best, 2.0f);

@@ -22,7 +22,6 @@ protected:
     races = host.World().FindFirst<RaceSession>();
     ASSERT_NE(races, nullptr);
   }
-  bool TakeLiveGate() { return LevelPlayFixture::TakeLiveGate(*races); }
 
   RaceSession* races = nullptr;
 };
@@ -41,10 +40,7 @@ TEST_F(RaceScenario, TheRaceGameTypeRunsTheFirstRaceToItsResultAndKeepsTheTime) 
   EXPECT_TRUE(host.World().FindByPath("/Canvas/RaceHud")->ActiveSelf());
   EXPECT_TRUE(host.World().FindByPath("/Races/NextGate")->ActiveSelf());
   Run("wait 2");
-  const auto gates = static_cast<int>(races->Layout()->checkpoints.size());
-  for (int lap = 0; lap < race->laps; ++lap)
-    for (int k = 0; k < gates; ++k) ASSERT_TRUE(TakeLiveGate()) << "lap " << lap + 1 << ", gate " << k;
-  Run("step 2");
+  ASSERT_NO_FATAL_FAILURE(TakeEveryGate(*races, *race));
   EXPECT_EQ(races->state, RaceSession::State::Finished);
   EXPECT_TRUE(host.World().FindByPath("/Canvas/RaceResult")->ActiveSelf());
   EXPECT_FALSE(host.World().FindByPath("/Canvas/RaceHud")->ActiveSelf());

@@ -97,6 +97,14 @@ protected:
     }
     return !gate->ActiveSelf();
   }
+  /// Takes every gate of every lap of the running race in order (TakeLiveGate each), then lets the
+  /// finish settle; a gate not taken fails the test (check HasFatalFailure in a caller that goes on).
+  void TakeEveryGate(RaceSession& races, const RaceInfo& race) {
+    const auto gates = static_cast<int>(races.Layout()->checkpoints.size());
+    for (int lap = 0; lap < race.laps; ++lap)
+      for (int k = 0; k < gates; ++k) ASSERT_TRUE(TakeLiveGate(races)) << "lap " << lap + 1 << ", gate " << k;
+    Run("step 2");
+  }
   /// Calls check(race, layout) for each of the level's races with that race's gate layout switched on.
   template <class F>
   void ForEachRaceLayout(RaceSession& races, F check) {
