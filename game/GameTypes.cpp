@@ -32,6 +32,7 @@
 #include "garage/CarAppearance.h"
 #include "garage/CarNumber.h"
 #include "garage/CarTuningController.h"
+#include "garage/PartsScreen.h"
 #include "garage/DailyColor.h"
 #include "garage/GarageController2.h"
 #include "garage/GarageGui.h"
@@ -277,6 +278,7 @@ void RegisterGameTypes() {
   eng::RegisterType<GarageSwipe>();
   eng::RegisterType<CarTuningController>();
   eng::RegisterType<TuningController>();
+  eng::RegisterType<PartsScreen>();
   eng::RegisterType<CarPartCategory>();
   eng::RegisterType<CommonPart>();
   eng::RegisterType<ColorSetting>();

@@ -65,6 +65,7 @@ void GarageController2::Describe(eng::TypeBuilder<GarageController2>& t) {
   t.Field("powerText", &G::powerText).Field("maxSpeedText", &G::maxSpeedText).Field("updateText", &G::updateText);
   t.Field("nameText", &G::nameText).Field("showDebugInfo", &G::showDebugInfo).Field("followShownCar", &G::followShownCar);
   t.Field("paintButtons", &G::paintButtons).Field("badGraphicDeviceTypes", &G::badGraphicDeviceTypes);
+  t.Field("partsScreen", &G::partsScreen);
   t.Field("currentCarIndex", &G::currentCarIndex).Field("currentCarId", &G::currentCarId);
   t.Field("currentCar", &G::currentCar).Field("tempButtonIndex", &G::tempButtonIndex);
   t.Field("firstLaunchDate", &G::firstLaunchDate).Field("paintMode", &G::paintMode);
@@ -220,7 +221,7 @@ void GarageController2::UpdateButtons() {
   const ContentSettings::CarState* entry = ShownEntry();
   const bool admin = PlayerInfo::IsAdmin();
   const bool available = entry && entry->Available();
-  Show(availableCarButtons, entry && (available || admin));
+  Show(availableCarButtons, entry && (available || admin) && !(partsScreen && partsScreen->ActiveSelf()));
   Show(lockObject, entry && !available && !admin);
   StopRoutines();
   if (!entry || available || !entry->unlockByTimeIgnoreLockType || admin) {

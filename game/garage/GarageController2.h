@@ -49,6 +49,8 @@ public:
   /// swatches always stand for the shown car (a scene with always-visible swatches sets it).
   bool followShownCar = false;
   std::vector<eng::Ref<eng::SceneObject>> paintButtons;  // the controls that lead into painting
+  /// The parts screen (optional): while it shows, availableCarButtons stay hidden whatever car is paged to.
+  eng::Ref<eng::SceneObject> partsScreen;
   /// Graphics interface kinds (GraphicsDevice::type) on which painting is not offered.
   std::vector<std::string> badGraphicDeviceTypes;
 

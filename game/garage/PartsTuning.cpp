@@ -268,7 +268,9 @@ void TuningController::ShowPanels(bool show) const {
 }
 
 void TuningController::SetCurrentCarGarage(eng::Ref<eng::SceneObject> car) {
-  if (initComplete) SaveConfig();
+  // The previous car's choice, without a locked part it was only trying on: stored as installed,
+  // that part would ride into the levels unbought.
+  if (initComplete) SaveConfigByExit();
   usedCarPartCategories.clear();
   colorSetting = nullptr;
   currentCar = car;

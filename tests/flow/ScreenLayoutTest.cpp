@@ -44,9 +44,16 @@ const View kViews[] = {
     {"Menu", "Menu", {}, "/Canvas/MenuPanel", 8, ""},
     {"MenuSettings", "Menu", {"click /Canvas/MenuPanel/BtnSettings", "step 2"}, "/Canvas/SettingsPanel", 14, "/Canvas/MenuPanel"},
     {"MenuExitDialog", "Menu", {"click /Canvas/MenuPanel/BtnExit"}, "/Canvas/ExitPanel", 2, "/Canvas/MenuPanel"},
-    // The first car, free: the next arrow, back, drive, paint, nine body swatches (one under its
-    // locker), four wheel swatches, the tint slider and the plate.
-    {"Garage", "Garage", {}, "/Canvas", 19, ""},
+    // The first car, free: the next arrow, back, drive, paint, parts, nine body swatches (one under
+    // its locker), four wheel swatches, the tint slider and the plate.
+    {"Garage", "Garage", {}, "/Canvas", 20, ""},
+    // The parts screen: back, the nine categories and the two front bumpers (the stock one installed).
+    {"GarageParts", "Garage", {"step 1", "click /Canvas/CarButtons/BtnParts"}, "/Canvas/Parts", 12, ""},
+    // A locked spoiler tried on: the three spoilers and the buy button under its price.
+    {"GaragePartsLocked", "Garage",
+     {"step 1", "click /Canvas/CarButtons/BtnParts", "click /Canvas/Parts/Box/Categories/Cells/Category3",
+      "click /Canvas/Parts/Box/Choices/Cells/Part2"},
+     "/Canvas/Parts", 14, ""},
     // A locked car: both arrows, no drive and no paint.
     {"GarageLockedCar", "Garage",
      {"clock set 638000000000000000", "static PlayerInfo SetFirstLaunchDate 638000000000000000", "step 1",

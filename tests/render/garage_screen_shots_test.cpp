@@ -1,6 +1,6 @@
 // The garage screen drawn by the GL back-end on a windowless context, against stored pictures: a
-// free car, a locked car with its countdown, and the colour locker's offer, on a desktop and on a
-// wide phone screen.
+// free car, a locked car with its countdown, the colour locker's offer, and the parts screen (with
+// a locked spoiler tried on), on desktops and on a wide phone screen.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,6 +25,12 @@ struct Shot {
 };
 
 void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
+
+void Press(eng::Runtime& rt, const char* path) {
+  eng::SceneObject* o = rt.FindByPath(path);
+  ASSERT_NE(o, nullptr) << path;
+  ASSERT_TRUE(o->Get<eng::ui::Button>()->Press()) << path;
+}
 
 class GarageScreenShots : public rendertest::OffscreenGameTest, public ::testing::WithParamInterface<Shot> {};
 
@@ -63,6 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                              eng::SceneObject* locker = rt.FindByPath("/Canvas/Tuning/Body/Swatches/Swatch5/Locker");
                              ASSERT_NE(locker, nullptr);
                              ASSERT_TRUE(locker->Get<eng::ui::Button>()->Press());
+                           }},
+                      Shot{"parts", 1920, 1080, [](eng::Runtime& rt, GarageController2&) { Press(rt, "/Canvas/CarButtons/BtnParts"); }},
+                      Shot{"parts_locked_spoiler", 2340, 1080,
+                           [](eng::Runtime& rt, GarageController2&) {
+                             Press(rt, "/Canvas/CarButtons/BtnParts");
+                             Press(rt, "/Canvas/Parts/Box/Categories/Cells/Category3");
+                             Press(rt, "/Canvas/Parts/Box/Choices/Cells/Part2");
                            }}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -561,8 +561,10 @@ def car(name, c, garage):
         json.dump({'objects':[obj]},out,indent=1)
         out.write('\n')
 
-# The garage's lock and price of each car (its place in the catalogue).
-LOCKS={'Comet':(False,0,0),'Breeze':(True,5000,1),'Ranger':(True,0,2),'Hauler':(False,0,3),'Vela':(True,0,4),'Warden':(True,0,5)}
+# The parts tuning's flags of each car: whether its parts stay hidden (none do: the catalogue's own
+# lock already keeps a car that is not open yet out of the parts screen, and a car that opens later
+# must then take parts), its price and its number in the parts tuning's keys.
+LOCKS={'Comet':(False,0,0),'Breeze':(False,5000,1),'Ranger':(False,0,2),'Hauler':(False,0,3),'Vela':(False,0,4),'Warden':(False,0,5)}
 def locked(name):
     lock,price,index=LOCKS[name]
     return {'type':'CarLocked','fields':{'carLocked':lock,'carPrice':price,'carIndex':index}}

@@ -132,12 +132,15 @@ def main():
         "powerText": f"{C}/Header/Power/Value", "maxSpeedText": f"{C}/Header/TopSpeed/Value",
         "updateText": f"{C}/DeviceInfo", "nameText": f"{C}/Header/CarName",
         "showDebugInfo": False, "followShownCar": True,
-        "paintButtons": [f"{C}/CarButtons/BtnPaint"], "painter": "/PaintCamera", "viewCamera": "/GarageCamera"}}
+        "paintButtons": [f"{C}/CarButtons/BtnPaint"], "painter": "/PaintCamera", "viewCamera": "/GarageCamera",
+        "partsScreen": f"{C}/Parts"}}
     lockers = [f"{C}/Tuning/Body/Swatches/Swatch{i}/Locker" for i in LOCKER_BUTTONS]
     offer = {"type": NCG, "fields": {"lockers": lockers, "dialog": f"{C}/LockerOffer", "noad": f"{C}/NoVideo"}}
     gui = {"type": "GarageGUIController", "fields": {"moneyTxt": f"{C}/Money/Amount", "wallet": MAIN,
-                                                     "dialogNoVideo": f"{C}/NoVideo"}}
-    return {"name": "Main", "tag": "MAIN", "components": [controller, offer, {"type": "PlayerMoney"}, gui]}
+                                                     "dialogNoVideo": f"{C}/NoVideo",
+                                                     "partPriceLbl": f"{C}/Parts/Price", "partBuyBtn": f"{C}/Parts/BtnBuy",
+                                                     "partInstalledLbl": f"{C}/Parts/Installed"}}
+    return {"name": "Main", "tag": "MAIN", "components": [controller, offer, {"type": "PlayerMoney"}, gui, *parts_tuning()]}
 
 
 # ---- the garage screen ---------------------------------------------------------------------------
@@ -221,12 +224,90 @@ def tuning_panel():
 
 
 def car_buttons():
-    """Offered only for a car that may be driven: drive and paint, bottom right."""
+    """Offered only for a car that may be driven: drive, paint and parts, bottom right."""
     return obj("CarButtons", [fill()], [
         button("BtnPlay", anchored((1, 0), (280, 96), (-MARGIN, MARGIN)), "Drive",
                [call(MAIN, GC, "OnSelectLevelButtonClick")], caption_size=36),
-        button("BtnPaint", anchored((1, 0), (280, 68), (-MARGIN, MARGIN + 96 + 14)), "Paint",
-               [call(MAIN, GC, "OnStartPainting")], color=BROWN, caption_color=CREAM, caption_size=28)])
+        button("BtnPaint", anchored((1, 0), (133, 68), (-MARGIN - 147, MARGIN + 96 + 14)), "Paint",
+               [call(MAIN, GC, "OnStartPainting")], color=BROWN, caption_color=CREAM, caption_size=28),
+        button("BtnParts", anchored((1, 0), (133, 68), (-MARGIN, MARGIN + 96 + 14)), "Parts",
+               [call(MAIN, "PartsScreen", "Open")], color=BROWN, caption_color=CREAM, caption_size=28)])
+
+
+# ---- the parts screen ----------------------------------------------------------------------------
+
+# The category cells by category number (the parts tuning tints cell n for category n), and the
+# part cells by position in the open category.
+CATEGORY_LABELS = ["FRONT", "REAR", "SILLS", "SPOILER", "TAIL LAMPS", "HEADLAMPS", "RIDE", "TINT", "WHEELS"]
+PART_LABELS = ["STOCK", "TYPE 2", "TYPE 3", "TYPE 4"]
+CELL_W, CELL_H, CELL_GAP = 112, 56, 8
+CELLS_A_ROW = 5
+PART_LOCKED = [0.72, 0.2, 0.12, 1.0]
+PARTS = f"{CANVAS}/Parts"
+
+
+def parts_tuning():
+    """On "Main": the parts tuning of the shown car (handed over by the garage controller) and the
+    screen that shows it, which sells locked parts for the wallet's money."""
+    tuning = {"type": "TuningController", "fields": {
+        "categoriesPanel": f"{PARTS}/Box/Categories/Cells", "partsPanel": f"{PARTS}/Box/Choices/Cells",
+        "isGarage": True, "colorNormal": BROWN, "colorSelectedLocked": PART_LOCKED, "colorSelectedUnlocked": ORANGE}}
+    screen = {"type": "PartsScreen", "fields": {
+        "screen": PARTS, "covers": [f"{CANVAS}/Tuning", f"{CANVAS}/BtnMenu"], "tuning": MAIN, "wallet": MAIN,
+        "gui": MAIN, "garage": MAIN, "categoryCells": f"{PARTS}/Box/Categories/Cells", "emptyNote": f"{PARTS}/Box/Empty"}}
+    return [tuning, screen]
+
+
+def cell(name, label, x, y, calls, lock=False, select=False):
+    """One cell of the parts screen; a part cell's first child is its lock mark, which the parts
+    tuning shows over a locked part."""
+    comps = [box((0, 1), (CELL_W, CELL_H), (x + CELL_W / 2, y - CELL_H / 2)), image(BROWN, 14),
+             {"type": "Button", "fields": {"onClick": calls, "selectOnShow": select}}]
+    kids = []
+    if lock:
+        kids.append(obj("Lock", [box((1, 1), (24, 24), (-4, -4), (1, 1)), image(COVER, 12, raycast=False)],
+                        [padlock("Padlock", 18, (0, 0), color=CREAM, hole=[0.08, 0.05, 0.03, 1])], active=False))
+    kids.append(obj("Label", [fill(4), text_comp(label, 17, CREAM, True)]))
+    return obj(name, comps, kids)
+
+
+def parts_screen():
+    """Over the garage's bottom left: the shown car's categories and the parts of the open one
+    (hidden until a category opens them); bottom right, a locked part's price and its buy button
+    or the installed mark; top left, back to the garage in place of the menu button."""
+    step = CELL_W + CELL_GAP
+    rows = (len(CATEGORY_LABELS) + CELLS_A_ROW - 1) // CELLS_A_ROW
+    cats_h = rows * CELL_H + (rows - 1) * CELL_GAP
+    cats = [cell(f"Category{i}", label, (i % CELLS_A_ROW) * step, -(i // CELLS_A_ROW) * (CELL_H + CELL_GAP),
+                 [call(MAIN, "TuningController", "OnBtnCategory", i)], select=i == 0)
+            for i, label in enumerate(CATEGORY_LABELS)]
+    parts = [cell(f"Part{i}", label, i * step, 0, [call(MAIN, "TuningController", "OnBtnPart", i)], lock=True)
+             for i, label in enumerate(PART_LABELS)]
+    pad, gap = 20, 20
+    width = 724
+    height = pad + cats_h + gap + CELL_H + pad
+
+    def row(name, caption, top, h, cells, count):
+        w = count * step - CELL_GAP
+        return obj(name, [box((0, 1), (width, h), (width / 2, -top - h / 2))], [
+            text("Caption", caption, 18, box((0, 1), (84, 30), (60, -15)), GOLD, align=3),
+            obj("Cells", [box((0, 1), (w, h), (110 + w / 2, 0), (0.5, 1))], cells)])
+
+    panel = obj("Box", [anchored((0, 0), (width, height), (MARGIN, MARGIN)), image(HEADER, 24, raycast=False)], [
+        row("Categories", "PART", pad, cats_h, cats, CELLS_A_ROW),
+        row("Choices", "TYPE", pad + cats_h + gap, CELL_H, parts, len(PART_LABELS)),
+        obj("Empty", [box((0.5, 0.5), (width - 80, 60)), text_comp("No parts for this car", 22, CREAM, False)], active=False)])
+    back = button("BtnBack", anchored((0, 1), (200, 72), (MARGIN, -MARGIN)), "Back",
+                  [call(MAIN, "PartsScreen", "Back")], color=BROWN, caption_color=CREAM, caption_size=30)
+    buy = button("BtnBuy", anchored((1, 0), (280, 96), (-MARGIN, MARGIN)), "Buy",
+                 [call(MAIN, "PartsScreen", "Buy")], caption_size=36, active=False)
+    installed = obj("Installed", [anchored((1, 0), (280, 96), (-MARGIN, MARGIN)), image(HEADER, 24, raycast=False)],
+                    [text("Label", "INSTALLED", 26, fill(), GOLD)], active=False)
+    price = obj("Price", [anchored((1, 0), (280, 48), (-MARGIN, MARGIN + 96 + 12)), image(HEADER, 18, raycast=False),
+                          text_comp("", 24, CREAM, True)], active=False)
+    # The back key leaves the screen as its back button does, so the choice is stored either way.
+    stacked = {"type": "StackedDialog", "fields": {"backButton": f"{PARTS}/BtnBack"}}
+    return obj("Parts", [fill(), {"type": "CanvasGroup"}, stacked], [panel, back, buy, installed, price], active=False)
 
 
 def money():
@@ -317,7 +398,7 @@ def canvas():
                   [call(MAIN, GC, "OnBtnMenu")], color=BROWN, caption_color=CREAM, caption_size=30)
     info = text("DeviceInfo", "", 14, anchored((0, 1), (420, 200), (MARGIN, -MARGIN - 84)), CREAM, False, align=0)
     children = [swipe, header(), lock_badge(), *arrows, back, money(), tuning_panel(), car_buttons(), info,
-                daily_popup()] + dialogs()
+                parts_screen(), daily_popup()] + dialogs()
     comps = [{"type": "Canvas", "fields": {"matchWidthOrHeight": 1}},
              {"type": "DialogStack", "fields": {"onBack": [call(MAIN, GC, "OnBtnMenu")]}}]
     return obj("Canvas", comps, children)
