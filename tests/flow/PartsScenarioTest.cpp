@@ -1,5 +1,7 @@
 // Parts chosen in the garage ride into level 1 on the same car, and again when the level is
-// entered anew: a spoiler, a lowered ride and other wheels, on the real content.
+// entered anew or the game is started again on the same profile: a spoiler, a lowered ride and
+// other wheels, on the real content.
+#include <memory>
 #include <string>
 
 #include "engine/raycast_vehicle.h"
@@ -7,23 +9,27 @@
 #include "garage/PartEffects.h"
 #include "garage/PartsTuning.h"
 #include "support/level_play.h"
+#include "support/test_support.h"
 
 namespace {
 
+/// The spoiler of type 3, a ride lowered by `lowered` metres and the second wheel set on `car`.
+void ExpectTheChosenPartsOn(eng::SceneObject& car, float lowered) {
+  SCOPED_TRACE(car.Name());
+  eng::SceneObject* spoiler = car.FindChild("Tuning/Spoiler/Part2/Shape");
+  ASSERT_NE(spoiler, nullptr);
+  EXPECT_TRUE(spoiler->ActiveSelf());
+  EXPECT_FALSE(car.FindChild("Tuning/Spoiler/Part1/Shape")->ActiveSelf());
+  EXPECT_EQ(car.FindChild("Tuning/Wheels/Part1")->Get<WheelPart>()->installedParts.size(), 4u);
+  auto* vehicle = car.Get<eng::RaycastVehicle>();
+  auto* stock = car.Get<StockSuspension>();
+  ASSERT_TRUE(vehicle && stock);
+  EXPECT_NEAR(vehicle->wheels[0].restLength, stock->stock[0].restLength - lowered, 1e-5f) << "the lowered car sits lower";
+}
+
 class PartsScenario : public testsupport::LevelPlayFixture {
 protected:
-  void ExpectTheChosenParts() {
-    SCOPED_TRACE(Car().Name());
-    eng::SceneObject* spoiler = Car().FindChild("Tuning/Spoiler/Part2/Shape");
-    ASSERT_NE(spoiler, nullptr);
-    EXPECT_TRUE(spoiler->ActiveSelf());
-    EXPECT_FALSE(Car().FindChild("Tuning/Spoiler/Part1/Shape")->ActiveSelf());
-    EXPECT_EQ(Car().FindChild("Tuning/Wheels/Part1")->Get<WheelPart>()->installedParts.size(), 4u);
-    auto* vehicle = Car().Get<eng::RaycastVehicle>();
-    auto* stock = Car().Get<StockSuspension>();
-    ASSERT_TRUE(vehicle && stock);
-    EXPECT_NEAR(vehicle->wheels[0].restLength, stock->stock[0].restLength - 0.04f, 1e-5f) << "the lowered car sits lower";
-  }
+  void ExpectTheChosenParts() { ExpectTheChosenPartsOn(Car(), 0.04f); }
 };
 
 TEST_F(PartsScenario, PartsInstalledInTheGarageAreOnTheCarInLevelOneAndAfterARestart) {
@@ -53,6 +59,79 @@ TEST_F(PartsScenario, PartsInstalledInTheGarageAreOnTheCarInLevelOneAndAfterARes
   EnterLevel("Level1");
   Run("step 3");
   ExpectTheChosenParts();
+}
+
+// The same drive as a player makes it, every step a console line: the garage's Parts screen, the
+// drive button, the level selection; then the game is closed and started again on its profile.
+class PartsScreenScenario : public ::testing::Test {
+protected:
+  PartsScreenScenario() { eng::log::SetEcho(false); }
+  ~PartsScreenScenario() override { eng::log::SetEcho(true); }
+
+  void StartGame() {
+    console_.reset();
+    host_.reset();
+    host_ = std::make_unique<GameHost>(HostOptions{.contentDir = testsupport::GameContentDir(),
+                                                   .storePath = folder_.Path("settings.db"), .memoryStore = false, .configPath = {}});
+    std::string error;
+    ASSERT_TRUE(host_->Boot(error)) << error;
+    console_ = std::make_unique<Console>(*host_);
+  }
+  eng::Json Run(const std::string& line) {
+    const eng::Json answer = eng::Json::parse(console_->Handle(line));
+    EXPECT_EQ(answer.value("ok", false), true) << line << " -> " << answer.dump();
+    return answer.value("value", eng::Json());
+  }
+  void Choose(int category, int part, bool buy) {
+    Run("click /Canvas/Parts/Box/Categories/Cells/Category" + std::to_string(category));
+    Run("click /Canvas/Parts/Box/Choices/Cells/Part" + std::to_string(part));
+    if (buy) Run("click /Canvas/Parts/BtnBuy");
+    Run("step 1");
+    EXPECT_TRUE(Run("active /Canvas/Parts/Installed").get<bool>()) << "category " << category;
+  }
+  /// Level 1 entered from the level selection, the control dialog answered; the player's car.
+  eng::SceneObject* DriveToLevelOne() {
+    Run("click /Canvas/SelectPanel/BtnFreeRide");
+    Run("click /Canvas/SelectPanel/StartPoints/BtnStart1");
+    Run("click /Canvas/SelectPanel/Levels/BtnLevel1");
+    Run("wait 1");
+    EXPECT_EQ(Run("scene current").at("name"), "Level1");
+    Run("click /Canvas/SelectControls/Box/BtnOk");
+    Run("step 3");
+    GameController3* session = host_->World().FindFirst<GameController3>();
+    return session ? session->GetPlayerCar() : nullptr;
+  }
+
+  testsupport::TempContent folder_{"parts-screen-scenario"};
+  eng::LogCapture log_;
+  std::unique_ptr<GameHost> host_;
+  std::unique_ptr<Console> console_;
+};
+
+TEST_F(PartsScreenScenario, PartsFittedOnThePartsScreenDriveInLevelOneAndStayAfterARestart) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  Run("scene load Garage");
+  Run("step 3");
+  Run("call /Main PlayerMoney AddMoney 5000 false");
+  Run("click /Canvas/CarButtons/BtnParts");
+  Run("step 1");
+  Choose(3, 2, true);   // the tall spoiler, bought
+  Choose(6, 2, true);   // the lower ride, bought
+  Choose(8, 1, true);   // the other wheels, bought
+  Run("click /Canvas/Parts/BtnBack");
+  Run("click /Canvas/CarButtons/BtnPlay");
+  Run("wait 1");
+  ASSERT_EQ(Run("scene current").at("name"), "SelectLevel");
+  eng::SceneObject* car = DriveToLevelOne();
+  ASSERT_NE(car, nullptr);
+  ExpectTheChosenPartsOn(*car, 0.08f);
+
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  Run("scene load SelectLevel");
+  car = DriveToLevelOne();
+  ASSERT_NE(car, nullptr);
+  ExpectTheChosenPartsOn(*car, 0.08f);
+  EXPECT_EQ(log_.Count(eng::LogLevel::Error), 0u);
 }
 
 }  // namespace
