@@ -322,8 +322,9 @@ def parts_categories(name, c, garage):
         o['layer']=lay
         return o
     fz=round(h-0.02,3); bz=round(-h+0.02,3)
+    # The diffuser hangs below the rear plate (which starts 0.05 above the body's floor), never over it.
     splitter=panel('Splitter',[0,round(y0+0.05,3),round(h+0.02,3)],[W-0.02,0.12,0.16],M['trim'],holder=False,layer=lay)
-    diffuser=panel('Diffuser',[0,round(y0+0.06,3),round(-h-0.02,3)],[W-0.1,0.14,0.16],M['trim'],[8,0,0],holder=False,layer=lay)
+    diffuser=panel('Diffuser',[0,round(y0-0.01,3),round(-h-0.02,3)],[W-0.1,0.1,0.16],M['trim'],[8,0,0],holder=False,layer=lay)
     sills=[panel('Sill%s'%s,[x,round(y0+0.04,3),0],[0.08,0.1,round(L*0.5,3)],M['trim'],holder=False,layer=lay) for s,x in (('L',-(W/2+0.01)),('R',W/2+0.01))]
     wide=[panel('Sill%s'%s,[x,round(y0+0.06,3),0],[0.14,0.16,round(L*0.54,3)],M['trim'],holder=False,layer=lay) for s,x in (('L',-(W/2+0.03)),('R',W/2+0.03))]
     duck=panel('Duck',[0,round(top+0.05,3),round(-h+0.12,3)],[W-0.3,0.08,0.12],M['trim'],[-14,0,0],holder=False,layer=lay)
