@@ -40,6 +40,20 @@ Light* FindSun(render::Registry& reg, const RenderSettings& settings, Light** an
 
 }  // namespace
 
+bool ShadowReachesView(const Frustum& view, const Bounds& caster, Vec3 sunDirection, float reach) {
+  // The caster's shadow lies in the box swept from where it stands `reach` metres along the
+  // sunlight. That sweep is the convex hull of the box at both ends, so it misses the view only
+  // when both ends lie wholly outside one side or the near plane. The far plane is left out: the
+  // light's own box already bounds the depth, and pixels past the shadow distance still sample.
+  const Vec3 c0 = caster.Center(), c1 = c0 + sunDirection * reach, e = caster.Size() * 0.5f;
+  for (int i = 0; i < 5; ++i) {
+    const Plane& p = view.planes[i];
+    const float r = e.x * std::fabs(p.normal.x) + e.y * std::fabs(p.normal.y) + e.z * std::fabs(p.normal.z);
+    if (p.Distance(c0) < -r && p.Distance(c1) < -r) return false;
+  }
+  return true;
+}
+
 float Determinant3(const Matrix4& m) {
   return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
          m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
@@ -539,8 +553,10 @@ void RenderFrontend::FitShadow(const Camera& cam, const ViewData& view, const Li
   shadow.soft = sun.shadows == LightShadows::Soft;
   shadow.resolution = res;
   const Frustum lf = Frustum::FromMatrix(shadow.worldToLight);
+  const Frustum seen = Frustum::FromMatrix(view.viewProjection);
   for (const Entry& e : entries_) {
     if (!e.renderer->castShadows || !InMask(sun.cullingMask, e.layer) || !lf.Intersects(e.bounds)) continue;
+    if (!ShadowReachesView(seen, e.bounds, dir, depthRange)) continue;  // its shadow falls where nobody looks
     const auto& mats = e.renderer->SharedMaterials();
     bool anySolid = mats.empty();
     for (const Ref<Material>& m : mats)

@@ -15,6 +15,11 @@ namespace render {
 struct Registry;
 }
 
+/// Whether a shadow caster's shadow can fall inside the view: its world box swept `reach` metres
+/// along the sunlight (`sunDirection`, unit, where the light goes) meets the view's side and near
+/// planes. Conservative: false only when no visible point can lie in its shadow.
+bool ShadowReachesView(const Frustum& view, const Bounds& caster, Vec3 sunDirection, float reach);
+
 /// The determinant of m's upper 3 × 3; below 0 the placement mirrors faces.
 float Determinant3(const Matrix4& m);
 
