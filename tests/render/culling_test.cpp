@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShadowReachCase{"BehindWithTheSunBehind", {50, 180, 0}, {0, 0, -6}, false},
                       ShadowReachCase{"BesideWithTheSunAcrossTheView", {50, 90, 0}, {-40, 0, 10}, true},
                       ShadowReachCase{"BesideWithTheSunAway", {50, -90, 0}, {-40, 0, 10}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A mirror drawing every other frame leaves its texture as it is between, and draws at once
 // when its texture changes size.
