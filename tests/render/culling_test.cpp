@@ -439,6 +439,40 @@ TEST_F(FrontEnd, APacedCameraDrawsOnOneFrameInSeveral) {
   EXPECT_TRUE(drewRear()) << "switched on again, it draws on its first frame";
 }
 
+// Objects built from the same shape, each with a mesh of its own, draw one mesh (one upload,
+// one instanced draw); a mesh that changes, or whose twin goes away, is drawn from its own data.
+TEST_F(FrontEnd, MeshesWithTheSameDataDrawAsOne) {
+  MakeCamera("Cam", {0, 0, 0});
+  eng::MeshRenderer& a = Box("A", {-1, 0, 10});
+  eng::MeshRenderer& b = Box("B", {1, 0, 10});
+  eng::Mesh& other = Box("Other", {0, 2, 10}).Owner().Get<eng::MeshFilter>()->OwnMesh();
+  other.positions[0].x += 0.5f;
+  other.MarkChanged();
+  eng::Mesh& meshA = *a.Owner().Get<eng::MeshFilter>()->mesh;
+  eng::Mesh& meshB = *b.Owner().Get<eng::MeshFilter>()->mesh;
+  auto drawnOf = [&](const std::string& name) -> const eng::Mesh* {
+    for (const eng::DrawItem& it : OnlyView().opaque)
+      if (it.renderer->Owner().Name() == name) return it.mesh;
+    return nullptr;
+  };
+  Frame();
+  EXPECT_EQ(drawnOf("A"), &meshA);
+  EXPECT_EQ(drawnOf("B"), &meshA);
+  EXPECT_EQ(drawnOf("Other"), &other) << "different data draws its own";
+
+  meshA.positions[0].y += 0.25f;  // A is dented: B keeps its own shape
+  meshA.MarkChanged();
+  Frame();
+  EXPECT_EQ(drawnOf("A"), &meshA);
+  EXPECT_EQ(drawnOf("B"), &meshB);
+
+  eng::MeshRenderer& c = Box("C", {3, 0, 10});  // B's twin now
+  rt().Destroy(&b.Owner());
+  Frame();
+  Frame();
+  EXPECT_EQ(drawnOf("C"), c.Owner().Get<eng::MeshFilter>()->mesh.get()) << "its twin gone, it draws its own mesh";
+}
+
 TEST_F(FrontEnd, VisibilityCallsComeOnceOnEachChange) {
   eng::RegisterType<Watcher>();
   MakeCamera("Cam", {0, 0, 0});

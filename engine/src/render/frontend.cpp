@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/display_options.h"
 #include "engine/log.h"
+#include "engine/state_hash.h"
 #include "registry.h"
 
 namespace eng {
@@ -71,6 +73,48 @@ const Bounds& RenderFrontend::LocalBounds(const Mesh& mesh) {
   return b.bounds;
 }
 
+namespace {
+
+uint64_t ContentDigest(const Mesh& m) {
+  StateHasher h;
+  auto add = [&h](const auto& v) {
+    h.Add(static_cast<uint64_t>(v.size()));
+    if (!v.empty()) h.Bytes(v.data(), v.size() * sizeof(v[0]));
+  };
+  add(m.positions), add(m.normals), add(m.uvs), add(m.colors), add(m.indices), add(m.subMeshes);
+  return h.Value();
+}
+
+bool SameContent(const Mesh& a, const Mesh& b) {
+  auto same = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+  };
+  return same(a.positions, b.positions) && same(a.normals, b.normals) && same(a.uvs, b.uvs) && same(a.colors, b.colors) &&
+         same(a.indices, b.indices) && same(a.subMeshes, b.subMeshes);
+}
+
+}  // namespace
+
+const Mesh& RenderFrontend::DrawnMesh(const Mesh& mesh) {
+  SharedMesh& s = shared_[&mesh];
+  const Mesh* drawn = s.drawn.get();
+  if (s.self.get() == &mesh && s.version == mesh.Version() && drawn && drawn->Version() == s.drawnVersion) return *drawn;
+  Mesh* self = const_cast<Mesh*>(&mesh);
+  s.self = self;
+  s.version = mesh.Version();
+  s.drawn = self;
+  std::vector<Ref<Mesh>>& alike = byContent_[ContentDigest(mesh)];
+  std::erase_if(alike, [](const Ref<Mesh>& m) { return !m; });
+  for (const Ref<Mesh>& other : alike)
+    if (other.get() == self || SameContent(*other, mesh)) {
+      s.drawn = other;
+      break;
+    }
+  if (s.drawn.get() == self && std::find(alike.begin(), alike.end(), self) == alike.end()) alike.push_back(self);
+  s.drawnVersion = s.drawn->Version();
+  return *s.drawn;
+}
+
 const RenderFrontend::MaterialKey& RenderFrontend::KeyOf(const Material* m) {
   auto it = materialKeys_.find(m);
   if (it != materialKeys_.end()) return it->second;
@@ -95,6 +139,13 @@ void RenderFrontend::Build(Runtime& rt, Vec2 screen, std::vector<ViewData>& view
   // Meshes that went away leave their cached bounds behind; sweep them now and then.
   if (frame_ % 256 == 0)
     for (auto it = bounds_.begin(); it != bounds_.end();) it = it->second.mesh ? std::next(it) : bounds_.erase(it);
+  if (frame_ % 256 == 0) {
+    for (auto it = shared_.begin(); it != shared_.end();) it = it->second.self ? std::next(it) : shared_.erase(it);
+    for (auto it = byContent_.begin(); it != byContent_.end();) {
+      std::erase_if(it->second, [](const Ref<Mesh>& m) { return !m; });
+      it = it->second.empty() ? byContent_.erase(it) : std::next(it);
+    }
+  }
 
   entries_.clear();
   entries_.reserve(reg.renderers.size());
@@ -102,6 +153,7 @@ void RenderFrontend::Build(Runtime& rt, Vec2 screen, std::vector<ViewData>& view
     const MeshFilter* f = r->Owner().Get<MeshFilter>();
     const Mesh* mesh = f ? f->mesh.get() : nullptr;
     if (!mesh || mesh->positions.empty() || mesh->indices.empty()) continue;
+    mesh = &DrawnMesh(*mesh);
     r->listedFrame_ = frame_;
     Entry e{r, mesh, LocalToWorldMatrix(r->Owner()), {}, r->Owner().Layer(), false, false};
     e.bounds = TransformBounds(LocalBounds(*mesh), e.model);
