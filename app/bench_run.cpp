@@ -101,6 +101,7 @@ struct Figures {
   double wallSeconds = 0, cpuSeconds = 0;
   double engineMs = 0, glMs = 0;  // summed over the frames
   double peakMb = 0;
+  double draws = 0, triangles = 0, casters = 0;  // summed over the frames, every view and the 2-D pass
   double Fps() const { return wallSeconds > 0 ? frames / wallSeconds : 0; }
   double CpuMsPerFrame() const { return frames > 0 ? cpuSeconds * 1000 / frames : 0; }
 };
@@ -113,6 +114,9 @@ void Print(std::ostream& out, const Figures& f) {
                 "engine %.2f ms, GL %.2f ms, peak memory %.1f MB\n",
                 f.scene.c_str(), f.frames, f.wallSeconds, f.Fps(), f.CpuMsPerFrame(),
                 f.wallSeconds > 0 ? 100 * f.cpuSeconds / f.wallSeconds : 0.0, f.engineMs / n, f.glMs / n, f.peakMb);
+  out << line;
+  std::snprintf(line, sizeof line, "bench %s: %.0f draws, %.1fk triangles, %.0f shadow casters a frame\n", f.scene.c_str(),
+                f.draws / n, f.triangles / n / 1000, f.casters / n);
   out << line << std::flush;
 }
 
@@ -131,6 +135,7 @@ public:
     const eng::RenderStats stats = eng::LastFrameStats(game_.World());
     engineMs_ = std::max(0.0, frameMs - stats.driverMilliseconds);
     driverMs_ = stats.driverMilliseconds;
+    last_ = stats;
     swapStart_ = Clock::now();
   }
 
@@ -211,6 +216,9 @@ private:
     ++current_.frames;
     current_.engineMs += engineMs_;
     current_.glMs += driverMs_ + swapMs;  // the software renderer finishes drawing in the swap
+    current_.draws += last_.drawCalls;
+    current_.triangles += last_.triangles;
+    current_.casters += last_.shadowCasters;
     if (Since(measureStart_) < options_.seconds) return true;
     current_.wallSeconds = Since(measureStart_);
     current_.cpuSeconds = ProcessCpuSeconds() - cpuStart_;
@@ -228,6 +236,7 @@ private:
   int prepareFrames_ = 0;
   Clock::time_point frameStart_, swapStart_, settleUntil_, measureStart_;
   double engineMs_ = 0, driverMs_ = 0, cpuStart_ = 0;
+  eng::RenderStats last_;  // the frame just drawn
   Figures current_;
   std::vector<Figures> results_;
 };

@@ -1,6 +1,7 @@
 // Level 1 by day with the HUD's rear-view mirror on, beside the same frames with it off, in one run
 // at 1280×720 on a windowless context (the software driver on this machine): the engine's work per
-// frame and the driver's (GL calls, then glFinish), as medians, and what the mirror adds.
+// frame and the driver's (GL calls, then glFinish), as medians, and what the mirror adds (also as a ratio
+// of means: the mirror draws every other frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,6 +64,14 @@ void BM_Level1WithRearMirrorBesideWithout(benchmark::State& state) {
   state.counters["mirror_triangles"] = benchsupport::Median(with.triangles) - benchsupport::Median(without.triangles);
   // The aim: the mirror adds at most a fifth to a frame.
   state.counters["with_over_without"] = on / std::max(1e-9, off);
+  // The mirror draws every other frame, so half the frames carry it: the mean tells what it
+  // costs over time where the median picks one kind of frame.
+  auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+  };
+  state.counters["mean_with_over_without"] = mean(with.ms) / std::max(1e-9, mean(without.ms));
   eng::UninstallRenderer(rt);
 }
 

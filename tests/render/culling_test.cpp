@@ -1,6 +1,7 @@
 // What the front end hands a back-end: frustum, mask and distance culling, drawing order by queue,
 // shader, material and depth, light picks, camera order and viewports, shadow casters, and the
 // visibility calls, all through a back-end that records each frame.
+#include <algorithm>
 #include <functional>
 
 #include "render_fixture.h"
@@ -375,6 +376,101 @@ TEST_F(FrontEnd, TheSunsShadowTakesCastersButNotTheOnesThatOptOut) {
   light.shadows = eng::LightShadows::None;
   Frame();
   EXPECT_FALSE(OnlyView().shadow.enabled);
+}
+
+// Casters inside the sun's box whose shadow cannot fall where the camera looks stay out of the
+// shadow map; those whose shadow sweeps into the view stay in, wherever they stand.
+struct ShadowReachCase {
+  const char* name;
+  Vec3 sunEuler;
+  Vec3 caster;
+  bool cast;
+};
+
+class ShadowReach : public FrontEnd, public ::testing::WithParamInterface<ShadowReachCase> {};
+
+TEST_P(ShadowReach, KeepsOnlyCastersWhoseShadowCanFallInTheView) {
+  const ShadowReachCase& c = GetParam();
+  MakeCamera("Cam", {0, 0, 0});
+  eng::SceneObject& sun = rt().CreateObject("Sun");
+  sun.SetLocalEuler(c.sunEuler);
+  sun.Add<eng::Light>().shadows = eng::LightShadows::Hard;
+  Box("Caster", c.caster);
+  Box("InView", {0, 0, 10});  // keeps the shadow on whatever the case's caster does
+  Frame();
+  const eng::ShadowData& s = OnlyView().shadow;
+  ASSERT_TRUE(s.enabled);
+  const std::vector<std::string> names = Names(s.casters);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Caster"), c.cast ? 1 : 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "InView"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casters, ShadowReach,
+    ::testing::Values(ShadowReachCase{"BehindAndHighWithTheSunAhead", {50, 0, 0}, {0, 6, -4}, true},
+                      ShadowReachCase{"BehindWithTheSunBehind", {50, 180, 0}, {0, 0, -6}, false},
+                      ShadowReachCase{"BesideWithTheSunAcrossTheView", {50, 90, 0}, {-40, 0, 10}, true},
+                      ShadowReachCase{"BesideWithTheSunAway", {50, -90, 0}, {-40, 0, 10}, false}),
+    CaseName());
+
+// A mirror drawing every other frame leaves its texture as it is between, and draws at once
+// when its texture changes size.
+TEST_F(FrontEnd, APacedCameraDrawsOnOneFrameInSeveral) {
+  eng::RenderTexture mirror(128, 64);
+  MakeCamera("Main", {});
+  eng::Camera& rear = MakeCamera("Rear", {});
+  rear.targetTexture = &mirror;
+  rear.drawEveryFrames = 2;
+  auto drewRear = [&] {
+    Frame();
+    return std::any_of(views.begin(), views.end(), [&](const eng::ViewData& v) { return v.camera == &rear; });
+  };
+  std::vector<bool> drawn;
+  for (int i = 0; i < 5; ++i) drawn.push_back(drewRear());
+  EXPECT_EQ(drawn, (std::vector<bool>{true, false, true, false, true}));
+  EXPECT_EQ(eng::LastFrameStats(rt()).restingViews, 0);
+  EXPECT_FALSE(drewRear());
+  EXPECT_EQ(eng::LastFrameStats(rt()).restingViews, 1);
+  mirror.width = 256;
+  EXPECT_TRUE(drewRear()) << "a resized texture holds no picture yet";
+  rear.Owner().SetActive(false);
+  Frame();
+  rear.Owner().SetActive(true);
+  EXPECT_TRUE(drewRear()) << "switched on again, it draws on its first frame";
+}
+
+// Objects built from the same shape, each with a mesh of its own, draw one mesh (one upload,
+// one instanced draw); a mesh that changes, or whose twin goes away, is drawn from its own data.
+TEST_F(FrontEnd, MeshesWithTheSameDataDrawAsOne) {
+  MakeCamera("Cam", {0, 0, 0});
+  eng::MeshRenderer& a = Box("A", {-1, 0, 10});
+  eng::MeshRenderer& b = Box("B", {1, 0, 10});
+  eng::Mesh& other = Box("Other", {0, 2, 10}).Owner().Get<eng::MeshFilter>()->OwnMesh();
+  other.positions[0].x += 0.5f;
+  other.MarkChanged();
+  eng::Mesh& meshA = *a.Owner().Get<eng::MeshFilter>()->mesh;
+  eng::Mesh& meshB = *b.Owner().Get<eng::MeshFilter>()->mesh;
+  auto drawnOf = [&](const std::string& name) -> const eng::Mesh* {
+    for (const eng::DrawItem& it : OnlyView().opaque)
+      if (it.renderer->Owner().Name() == name) return it.mesh;
+    return nullptr;
+  };
+  Frame();
+  EXPECT_EQ(drawnOf("A"), &meshA);
+  EXPECT_EQ(drawnOf("B"), &meshA);
+  EXPECT_EQ(drawnOf("Other"), &other) << "different data draws its own";
+
+  meshA.positions[0].y += 0.25f;  // A is dented: B keeps its own shape
+  meshA.MarkChanged();
+  Frame();
+  EXPECT_EQ(drawnOf("A"), &meshA);
+  EXPECT_EQ(drawnOf("B"), &meshB);
+
+  eng::MeshRenderer& c = Box("C", {3, 0, 10});  // B's twin now
+  rt().Destroy(&b.Owner());
+  Frame();
+  Frame();
+  EXPECT_EQ(drawnOf("C"), c.Owner().Get<eng::MeshFilter>()->mesh.get()) << "its twin gone, it draws its own mesh";
 }
 
 TEST_F(FrontEnd, VisibilityCallsComeOnceOnEachChange) {

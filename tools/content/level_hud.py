@@ -252,13 +252,14 @@ def rear_mirror():
 
 
 def mirror_camera():
-    """The mirror's camera under Main: a short view distance, no shadows, mirrored like glass."""
+    """The mirror's camera under Main: a short view distance, no shadows, mirrored like glass, and
+    drawn every other frame (the glass is small and what it shows moves slowly across it)."""
     # Small details (layer 11) within 40 m and traffic (12) within 100 m: a mirror this size shows
     # nothing farther of them.
     cull = [0.0] * 32
     cull[11], cull[12] = 40.0, 100.0
     cam = {"fieldOfView": 42, "nearClipPlane": 0.3, "farClipPlane": 160, "renderShadows": False, "depth": -5,
-           "layerCullDistances": cull}
+           "drawEveryFrames": 2, "layerCullDistances": cull}
     return obj("RearMirrorCamera", [{"type": "Camera", "fields": cam},
                                     {"type": "CameraInverter", "fields": {"invertVector": [-1, 1, 1]}}], active=False)
 

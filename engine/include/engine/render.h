@@ -198,6 +198,7 @@ struct RenderStats {
   int localLights = 0;      // point and spot lights the views light with (summed over cameras)
   int particles = 0;        // particles the views draw (summed over cameras)
   int keptPictures = 0;     // views shown from a kept still picture instead of drawn
+  int restingViews = 0;     // target-texture views left as last drawn (Camera::drawEveryFrames)
   double cullMilliseconds = 0;    // the front end: culling, sorting, light picks, shadow fitting
   double engineMilliseconds = 0;  // the renderer's own work this frame (front end, batching,
                                   // uniform values, the 2-D list), outside any GL call

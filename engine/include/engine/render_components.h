@@ -113,6 +113,10 @@ class Camera : public Component {
   /// environment, what it draws, where, and with which mesh, main colour and main texture).
   /// Only a screen camera drawn last keeps its picture; animated shaders' clock is not watched.
   bool keepStillPicture = false;
+  /// For a camera drawing into a target texture: it draws on one frame in this many and the
+  /// texture keeps its last picture between (a small mirror seen while driving). 1 draws every
+  /// frame; the first frame it is on always draws.
+  int drawEveryFrames = 1;
 
   /// Replaces the projection (mirrors, oblique clipping) until ResetProjectionMatrix.
   void SetProjectionMatrix(const Matrix4& projection);

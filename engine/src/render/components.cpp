@@ -101,7 +101,7 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
   t.Field("layerCullDistances", &Camera::layerCullDistances).Field("depth", &Camera::depth);
   t.Field("rect", &Camera::rect).Field("targetTexture", &Camera::targetTexture);
   t.Field("invertCulling", &Camera::invertCulling).Field("renderShadows", &Camera::renderShadows);
-  t.Field("keepStillPicture", &Camera::keepStillPicture);
+  t.Field("keepStillPicture", &Camera::keepStillPicture).Field("drawEveryFrames", &Camera::drawEveryFrames);
 }
 
 void Camera::OnEnable() { render::Registry::Add(render::RegistryOf(World()).cameras, this); }

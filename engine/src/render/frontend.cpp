@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/display_options.h"
 #include "engine/log.h"
+#include "engine/state_hash.h"
 #include "registry.h"
 
 namespace eng {
@@ -40,6 +42,20 @@ Light* FindSun(render::Registry& reg, const RenderSettings& settings, Light** an
 
 }  // namespace
 
+bool ShadowReachesView(const Frustum& view, const Bounds& caster, Vec3 sunDirection, float reach) {
+  // The caster's shadow lies in the box swept from where it stands `reach` metres along the
+  // sunlight. That sweep is the convex hull of the box at both ends, so it misses the view only
+  // when both ends lie wholly outside one side or the near plane. The far plane is left out: the
+  // light's own box already bounds the depth, and pixels past the shadow distance still sample.
+  const Vec3 c0 = caster.Center(), c1 = c0 + sunDirection * reach, e = caster.Size() * 0.5f;
+  for (int i = 0; i < 5; ++i) {
+    const Plane& p = view.planes[i];
+    const float r = e.x * std::fabs(p.normal.x) + e.y * std::fabs(p.normal.y) + e.z * std::fabs(p.normal.z);
+    if (p.Distance(c0) < -r && p.Distance(c1) < -r) return false;
+  }
+  return true;
+}
+
 float Determinant3(const Matrix4& m) {
   return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
          m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
@@ -55,6 +71,48 @@ const Bounds& RenderFrontend::LocalBounds(const Mesh& mesh) {
     b.bounds = mesh.ComputeBounds();
   }
   return b.bounds;
+}
+
+namespace {
+
+uint64_t ContentDigest(const Mesh& m) {
+  StateHasher h;
+  auto add = [&h](const auto& v) {
+    h.Add(static_cast<uint64_t>(v.size()));
+    if (!v.empty()) h.Bytes(v.data(), v.size() * sizeof(v[0]));
+  };
+  add(m.positions), add(m.normals), add(m.uvs), add(m.colors), add(m.indices), add(m.subMeshes);
+  return h.Value();
+}
+
+bool SameContent(const Mesh& a, const Mesh& b) {
+  auto same = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+  };
+  return same(a.positions, b.positions) && same(a.normals, b.normals) && same(a.uvs, b.uvs) && same(a.colors, b.colors) &&
+         same(a.indices, b.indices) && same(a.subMeshes, b.subMeshes);
+}
+
+}  // namespace
+
+const Mesh& RenderFrontend::DrawnMesh(const Mesh& mesh) {
+  SharedMesh& s = shared_[&mesh];
+  const Mesh* drawn = s.drawn.get();
+  if (s.self.get() == &mesh && s.version == mesh.Version() && drawn && drawn->Version() == s.drawnVersion) return *drawn;
+  Mesh* self = const_cast<Mesh*>(&mesh);
+  s.self = self;
+  s.version = mesh.Version();
+  s.drawn = self;
+  std::vector<Ref<Mesh>>& alike = byContent_[ContentDigest(mesh)];
+  std::erase_if(alike, [](const Ref<Mesh>& m) { return !m; });
+  for (const Ref<Mesh>& other : alike)
+    if (other.get() == self || SameContent(*other, mesh)) {
+      s.drawn = other;
+      break;
+    }
+  if (s.drawn.get() == self && std::find(alike.begin(), alike.end(), self) == alike.end()) alike.push_back(self);
+  s.drawnVersion = s.drawn->Version();
+  return *s.drawn;
 }
 
 const RenderFrontend::MaterialKey& RenderFrontend::KeyOf(const Material* m) {
@@ -81,6 +139,13 @@ void RenderFrontend::Build(Runtime& rt, Vec2 screen, std::vector<ViewData>& view
   // Meshes that went away leave their cached bounds behind; sweep them now and then.
   if (frame_ % 256 == 0)
     for (auto it = bounds_.begin(); it != bounds_.end();) it = it->second.mesh ? std::next(it) : bounds_.erase(it);
+  if (frame_ % 256 == 0) {
+    for (auto it = shared_.begin(); it != shared_.end();) it = it->second.self ? std::next(it) : shared_.erase(it);
+    for (auto it = byContent_.begin(); it != byContent_.end();) {
+      std::erase_if(it->second, [](const Ref<Mesh>& m) { return !m; });
+      it = it->second.empty() ? byContent_.erase(it) : std::next(it);
+    }
+  }
 
   entries_.clear();
   entries_.reserve(reg.renderers.size());
@@ -88,6 +153,7 @@ void RenderFrontend::Build(Runtime& rt, Vec2 screen, std::vector<ViewData>& view
     const MeshFilter* f = r->Owner().Get<MeshFilter>();
     const Mesh* mesh = f ? f->mesh.get() : nullptr;
     if (!mesh || mesh->positions.empty() || mesh->indices.empty()) continue;
+    mesh = &DrawnMesh(*mesh);
     r->listedFrame_ = frame_;
     Entry e{r, mesh, LocalToWorldMatrix(r->Owner()), {}, r->Owner().Layer(), false, false};
     e.bounds = TransformBounds(LocalBounds(*mesh), e.model);
@@ -539,8 +605,10 @@ void RenderFrontend::FitShadow(const Camera& cam, const ViewData& view, const Li
   shadow.soft = sun.shadows == LightShadows::Soft;
   shadow.resolution = res;
   const Frustum lf = Frustum::FromMatrix(shadow.worldToLight);
+  const Frustum seen = Frustum::FromMatrix(view.viewProjection);
   for (const Entry& e : entries_) {
     if (!e.renderer->castShadows || !InMask(sun.cullingMask, e.layer) || !lf.Intersects(e.bounds)) continue;
+    if (!ShadowReachesView(seen, e.bounds, dir, depthRange)) continue;  // its shadow falls where nobody looks
     const auto& mats = e.renderer->SharedMaterials();
     bool anySolid = mats.empty();
     for (const Ref<Material>& m : mats)

@@ -15,6 +15,11 @@ namespace render {
 struct Registry;
 }
 
+/// Whether a shadow caster's shadow can fall inside the view: its world box swept `reach` metres
+/// along the sunlight (`sunDirection`, unit, where the light goes) meets the view's side and near
+/// planes. Conservative: false only when no visible point can lie in its shadow.
+bool ShadowReachesView(const Frustum& view, const Bounds& caster, Vec3 sunDirection, float reach);
+
 /// The determinant of m's upper 3 × 3; below 0 the placement mirrors faces.
 float Determinant3(const Matrix4& m);
 
@@ -50,6 +55,10 @@ private:
     int queue;
   };
   const Bounds& LocalBounds(const Mesh& mesh);
+  /// The mesh to draw for `mesh`: the first live mesh seen with exactly the same data, so objects
+  /// built from one shape (lamp posts, kerbs, bollards) share one upload and draw instanced.
+  /// `mesh` itself when none other matches. Looked up again whenever either mesh changes.
+  const Mesh& DrawnMesh(const Mesh& mesh);
   const MaterialKey& KeyOf(const Material* m);
   void BuildView(Runtime& rt, Camera& cam, Vec2 screen, ViewData& view, RenderStats& stats);
   /// The camera's viewport in pixels of its target (or the screen), its matrices, and the scene's
@@ -76,6 +85,14 @@ private:
 
   std::vector<Entry> entries_;
   std::unordered_map<const Mesh*, MeshBounds> bounds_;
+  struct SharedMesh {
+    Ref<Mesh> self;       // to tell a mesh from a later one at the same address
+    uint64_t version = 0;
+    Ref<Mesh> drawn;      // the mesh drawn in its place (itself when unique)
+    uint64_t drawnVersion = 0;
+  };
+  std::unordered_map<const Mesh*, SharedMesh> shared_;
+  std::unordered_map<uint64_t, std::vector<Ref<Mesh>>> byContent_;  // data digest → meshes with it
   std::unordered_map<const Material*, MaterialKey> materialKeys_;
   std::unordered_map<const Material*, uint32_t> materialRanks_;
   std::unordered_map<const Mesh*, uint32_t> meshRanks_;

@@ -46,13 +46,16 @@ public:
       backend_->PaintSurfaceText(*t);
     }
     for (auto& [camera, kept] : kept_) kept.seen = false;
+    for (auto& [camera, paced] : paced_) paced.seen = false;
     for (size_t i = 0; i < views_.size(); ++i) {
       const ViewData& v = views_[i];
       if (KeepsPicture(i) && ShowKept(v)) continue;
+      if (RestsThisFrame(v)) continue;
       Begin();
       backend_->DrawView(v);
     }
     std::erase_if(kept_, [](const auto& entry) { return !entry.second.seen; });
+    std::erase_if(paced_, [](const auto& entry) { return !entry.second.seen; });
     engineMs_ = MsSince(t0);
     frontend_.DeliverVisibility(rt_);
   }
@@ -201,6 +204,34 @@ private:
     return true;
   }
 
+  /// A target-texture camera drawing on one frame in several (Camera::drawEveryFrames).
+  struct PacedCamera {
+    const RenderTexture* target = nullptr;  // what it drew into last, at which size
+    int width = 0, height = 0;
+    int rest = 0;       // frames still to leave out before it draws again
+    bool seen = false;  // its camera was listed this frame; an unseen one is dropped
+  };
+
+  /// Whether `v` leaves its texture as last drawn this frame. It draws when it has not drawn yet,
+  /// when its target or the target's size changed, and once its pause is over.
+  bool RestsThisFrame(const ViewData& v) {
+    if (!v.camera || !v.target || v.camera->drawEveryFrames <= 1) return false;
+    PacedCamera& p = paced_[v.camera];
+    p.seen = true;
+    if (p.rest > 0 && p.target == v.target && p.width == v.target->width && p.height == v.target->height) {
+      --p.rest;
+      ++stats_.restingViews;
+      return true;
+    }
+    p.target = v.target;
+    p.width = v.target->width;
+    p.height = v.target->height;
+    p.rest = std::min(v.camera->drawEveryFrames, kMostFramesPaced) - 1;
+    return false;
+  }
+  /// A paced camera still draws at least this often.
+  static constexpr int kMostFramesPaced = 60;
+
   /// A digest of everything in `v` that shows in its picture (not the animated shaders' time).
   static uint64_t StillKey(const ViewData& v) {
     StateHasher h;
@@ -242,6 +273,7 @@ private:
   std::vector<ViewData> views_;
   std::vector<Capture> captures_;
   std::unordered_map<const Camera*, KeptPicture> kept_;
+  std::unordered_map<const Camera*, PacedCamera> paced_;
   RenderStats stats_, last_;
   double engineMs_ = 0, cullMs_ = 0;
   bool begun_ = false;
