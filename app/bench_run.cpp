@@ -156,9 +156,13 @@ public:
         if (GameController3* session = rt.FindFirst<GameController3>()) {
           // A level: past the control dialog, and once the car is there (a few frames, at most
           // five seconds), the computer at the wheel along the town's roads.
-          if (prepareFrames_++ == 0) {
+          // The dialog's button takes a click only once the dialog is up and interactable, which
+          // may be a few frames in; a click refused before that would leave the dialog over the
+          // measured frames, so it is tried each frame until it is taken.
+          ++prepareFrames_;
+          if (!controlsClosed_ && prepareFrames_ < 300) {
             Console console(game_);
-            console.Handle("click /Canvas/SelectControls/Box/BtnOk");
+            controlsClosed_ = console.Handle("click /Canvas/SelectControls/Box/BtnOk").rfind("{\"ok\":true", 0) == 0;
             return true;
           }
           if (!session->GetPlayerCar() && prepareFrames_ < 300) return true;
@@ -234,6 +238,7 @@ private:
   Step step_ = Step::LoadBaseline;
   int code_ = 0;
   int prepareFrames_ = 0;
+  bool controlsClosed_ = false;
   Clock::time_point frameStart_, swapStart_, settleUntil_, measureStart_;
   double engineMs_ = 0, driverMs_ = 0, cpuStart_ = 0;
   eng::RenderStats last_;  // the frame just drawn

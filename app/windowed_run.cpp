@@ -69,6 +69,8 @@ GameHost::PlatformSetUp WindowPlatform(eng::Window& window) {
     }
     eng::Renderer* raw = renderer.get();
     eng::InstallRenderer(rt, std::move(renderer));
+    // Before the settings apply: a first start on a software rasteriser draws the 3-D view smaller.
+    PlayerSettings::FitToDevice(rt, raw->Device());
     // Layout and hit-testing measure text exactly as the renderer draws it.
     eng::ui::SetTextMeasure(rt, std::shared_ptr<const eng::TextMeasure>(&raw->Measure(), [](const eng::TextMeasure*) {}));
     eng::InstallAudio(rt, true);

@@ -52,6 +52,25 @@ inline eng::Renderer* BootIntoScene(benchmark::State& state, GameHost& host, con
   return gl;
 }
 
+/// The game booted on a windowless context into a scene, for a benchmark that draws it.
+struct OffscreenGame {
+  std::unique_ptr<eng::OffscreenGlContext> context;
+  std::unique_ptr<GameHost> host;
+  eng::Renderer* gl = nullptr;  // null: the benchmark is marked skipped
+};
+
+/// Boots a game on a memory profile into `scene`; `gl` null when that failed (the benchmark
+/// marked skipped and why).
+inline OffscreenGame BootOffscreenGame(benchmark::State& state, const char* scene) {
+  OffscreenGame g;
+  g.context = ContextOrSkip(state);
+  if (!g.context) return g;
+  g.host = std::make_unique<GameHost>(
+      HostOptions{.contentDir = ZEV_CONTENT_DIR, .storePath = {}, .memoryStore = true, .configPath = {}});
+  g.gl = BootIntoScene(state, *g.host, scene);
+  return g;
+}
+
 /// Runs `warm` frames, then `frames` more, each finished on the GPU; for each of the latter calls
 /// `each` with its stats and the driver's milliseconds (its GL calls, then glFinish).
 inline void TimeFrames(GameHost& host, eng::Renderer& gl, int warm, int frames,

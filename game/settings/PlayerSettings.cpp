@@ -2,6 +2,7 @@
 #include "settings/PlayerSettings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -225,6 +226,26 @@ GraphicsPreset PlayerSettings::PresetForFrameTime(double ms) {
 }
 
 bool PlayerSettings::PresetChosen() { return eng::services::Store().Has(kPreset); }
+
+bool PlayerSettings::SoftwareRenderer(const eng::GraphicsDevice& device) {
+  // The rasterisers that run on the processor name themselves in the device's name.
+  std::string name = device.renderer;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (name.find(word) != std::string::npos) return true;
+  return false;
+}
+
+bool PlayerSettings::FitToDevice(eng::Runtime& rt, const eng::GraphicsDevice& device) {
+  static constexpr const char* kRenderScale = "RenderScale";
+  if (eng::services::Store().Has(kRenderScale) || !SoftwareRenderer(device)) return false;
+  const SettingSpec& spec = *Find(kRenderScale);
+  if (!Store(spec, kSoftwareRenderScale)) return false;
+  ApplyOne(rt, spec, kSoftwareRenderScale);
+  eng::log::Info("Settings: a software rasteriser (" + device.renderer + "); the 3-D view starts at " +
+                 std::to_string(static_cast<int>(std::lround(kSoftwareRenderScale * 100))) + "% of the window");
+  return true;
+}
 
 void PlayerSettings::ApplyAll(eng::Runtime& rt) {
   eng::Controls& controls = rt.Single<eng::Controls>();

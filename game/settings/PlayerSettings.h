@@ -9,6 +9,7 @@
 
 namespace eng {
 class Runtime;
+struct GraphicsDevice;
 }
 
 enum class SettingsTab : int32_t { Controls = 0, Display = 1, Graphics = 2, Audio = 3, Count = 4 };
@@ -57,6 +58,15 @@ public:
   static GraphicsPreset PresetForFrameTime(double frameMilliseconds);
   /// Whether the first start has chosen the preset yet (the key is stored).
   static bool PresetChosen();
+  /// Whether the device draws on the processor (a software rasteriser), where every pixel of
+  /// the 3-D view costs processor time.
+  static bool SoftwareRenderer(const eng::GraphicsDevice& device);
+  /// The 3-D resolution a software rasteriser starts with, a fraction of the window.
+  static constexpr float kSoftwareRenderScale = 0.75f;
+  /// Once, while the profile holds no 3-D resolution: a software rasteriser gets
+  /// kSoftwareRenderScale, stored like the player's own choice (the Display tab shows it and the
+  /// player may move it). True when it chose.
+  static bool FitToDevice(eng::Runtime& runtime, const eng::GraphicsDevice& device);
 
   /// The volumes and the background mute (which follows the window's focus) into the mixer.
   static void ApplyAudio(eng::Runtime& runtime);

@@ -16,6 +16,8 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/reflect_codec.h"
+#include "engine/render.h"
+#include "engine/runtime.h"
 #include "engine/settings_store.h"
 #include "flow/SettingsScreen.h"
 #include "game_host.h"
@@ -235,5 +237,40 @@ TEST(Presets, APresetWritesItsValuesAndAChangedValueMakesItCustom) {
   EXPECT_NEAR(PlayerSettings::Get("RenderScale"), 0.6f, 1e-5f);
   EXPECT_FALSE(PlayerSettings::Set("NoSuchSetting", 1));
 }
+
+struct DeviceCase {
+  const char* renderer;
+  bool chosenBefore;  // the profile already holds a 3-D resolution of 0.9
+  float expected;     // the 3-D resolution after the fit
+};
+class DeviceFit : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceFit, OnlyASoftwareRasteriserAtAFirstStartGetsTheSmallerView) {
+  const DeviceCase& c = GetParam();
+  eng::MemorySettingsStore store;
+  eng::SystemClock clock;
+  eng::services::Binding binding(store, clock);
+  eng::Runtime rt{eng::RuntimeConfig{testsupport::GameContentDir()}};
+  if (c.chosenBefore) {
+    ASSERT_TRUE(store.SetFloat("RenderScale", 0.9f));
+  }
+  eng::GraphicsDevice device;
+  device.renderer = c.renderer;
+  const bool software = c.expected == PlayerSettings::kSoftwareRenderScale;
+  EXPECT_EQ(PlayerSettings::FitToDevice(rt, device), software);
+  EXPECT_FLOAT_EQ(PlayerSettings::Get("RenderScale"), c.expected);
+  if (software) {
+    EXPECT_FLOAT_EQ(rt.Single<eng::DisplayOptions>().renderScale, c.expected) << "applied at once";
+  }
+  // Once chosen it is the player's: a second start keeps it.
+  EXPECT_FALSE(PlayerSettings::FitToDevice(rt, device));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderers, DeviceFit,
+    ::testing::Values(DeviceCase{"llvmpipe (LLVM 15.0.6, 256 bits)", false, PlayerSettings::kSoftwareRenderScale},
+                      DeviceCase{"Software Rasterizer", false, PlayerSettings::kSoftwareRenderScale},
+                      DeviceCase{"llvmpipe (LLVM 15.0.6, 256 bits)", true, 0.9f},
+                      DeviceCase{"Mesa Intel(R) UHD Graphics 620", false, 1.0f}, DeviceCase{"", false, 1.0f}));
 
 }  // namespace

@@ -75,18 +75,20 @@ float ShadowFactor(vec4 sp) {
   vec3 p = sp.xyz / sp.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   p.z -= u_ShadowParams.y;
-  float s;
-  if (u_ShadowParams.z > 0.5) {
-    float t = u_ShadowParams.w;
-    s = 0.25 * (texture(u_ShadowMap, p + vec3(-t, -t, 0.0)) + texture(u_ShadowMap, p + vec3(t, -t, 0.0)) +
-                texture(u_ShadowMap, p + vec3(-t, t, 0.0)) + texture(u_ShadowMap, p + vec3(t, t, 0.0)));
-  } else {
-    s = texture(u_ShadowMap, p);
-  }
+  // One tap: a soft shadow's map filters linearly, so the comparison already blends the four
+  // nearest texels; a hard one's map takes the nearest. Four taps cost a tenth of a level's frame
+  // on software OpenGL for an edge barely wider.
+  float s = texture(u_ShadowMap, p);
   // Fade out towards the edge of the shadowed distance instead of ending on a line.
   vec2 edge = min(p.xy, 1.0 - p.xy);
   float fade = clamp(min(edge.x, edge.y) * 20.0, 0.0, 1.0);
   return mix(1.0, s, u_ShadowParams.x * fade);
+}
+// (1 - cos)^5 by multiplying: a software rasteriser makes pow a logarithm and an exponential.
+float Fresnel5(float cosine) {
+  float k = 1.0 - max(cosine, 0.0);
+  float k2 = k * k;
+  return k2 * k2 * k;
 }
 vec3 SkyReflection(vec3 r) {
   if (r.y >= 0.0) return mix(u_SkyHorizon.rgb, u_SkyZenith.rgb, sqrt(r.y));
@@ -231,7 +233,7 @@ void main() {
   vec3 color = albedo * diffuse + specColor * specular;
   vec3 r = reflect(-toEye, n);
   vec3 env = (u_Features & 2) != 0 ? texture(_Cube, r).rgb : SkyReflection(r);
-  float fresnel = pow(1.0 - max(dot(n, toEye), 0.0), 5.0);
+  float fresnel = Fresnel5(dot(n, toEye));
   color += env * mix(specColor, vec3(1.0), fresnel) * (gloss * gloss * u_Ambient.w);
   float illum = (u_Features & 4) != 0 ? texture(_Illum, v_UV).a : 1.0;
   color += _EmissionColor.rgb * illum;
@@ -273,7 +275,7 @@ void main() {
   float b = cos(p.x * 2.1 - t * _WaveSpeed.z) + cos(p.y * 1.3 + t * _WaveSpeed.w);
   vec3 n = normalize(normalize(v_Normal) + vec3(a, 0.0, b) * 0.06);
   vec3 toEye = normalize(u_CameraPos.xyz - v_WorldPos);
-  float fresnel = 0.04 + 0.96 * pow(1.0 - max(dot(n, toEye), 0.0), 5.0);
+  float fresnel = 0.04 + 0.96 * Fresnel5(dot(n, toEye));
   vec3 base = _Color.rgb * texture(_MainTex, v_UV).rgb * (u_Ambient.rgb + u_SunColor.rgb * max(u_SunDir.y, 0.0));
   vec3 env = SkyReflection(reflect(-toEye, n)) * u_Ambient.w;
   float power = exp2(10.0 * clamp(_Glossiness, 0.0, 1.0) + 1.0);
