@@ -485,8 +485,8 @@ public:
       s[(i % loopFrames) * 2] += s[i * 2];
       s[(i % loopFrames) * 2 + 1] += s[i * 2 + 1];
     }
+    // Kept in its buffer: shrinking would copy it, and the copy beside it is the peak saved.
     b.samples.resize(std::min(frames_, loopFrames) * 2);
-    b.samples.shrink_to_fit();
     frames_ = 0;
     return b;
   }
