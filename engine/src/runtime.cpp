@@ -57,6 +57,7 @@ Runtime::~Runtime() {
     pendingLoad_->failed_ = pendingLoad_->done_ = true;
   }
   pendingLoad_.reset();
+  preload_.reset();
   // Scene objects first (their callbacks may still reach kept objects), then kept ones.
   auto teardown = [this](std::vector<std::unique_ptr<SceneObject>>& roots) {
     for (size_t i = roots.size(); i-- > 0;)
@@ -78,6 +79,7 @@ Runtime* Runtime::Current() { return Alive().empty() ? nullptr : Alive().back();
 // ---- random streams ------------------------------------------------------------------------------------
 
 void Runtime::SetSeed(uint64_t seed) {
+  DropPreload();  // built from the old seed's streams
   seed_ = seed;
   streamsHandedOut_ = 0;
 }
@@ -200,6 +202,7 @@ void Runtime::Frame(double realSeconds) {
   routines_->ResumeAfterFrame();
   RunHook(kHookAfterFrame, &Component::OnAfterFrame);
   AdvanceLoad();
+  AdvancePreload();
   for (RuntimeSystem* s : systems_) s->Render();
   RunHook(kHookGuiPass, &Component::OnGuiPass);
 
@@ -490,24 +493,28 @@ std::shared_ptr<SceneLoad> Runtime::BeginLoad(int index, bool async) {
     log::Error("LoadScene: no scene number " + std::to_string(index) + " in the scene list");
     return nullptr;
   }
-  auto op = std::make_shared<SceneLoad>();
-  op->index_ = index;
-  op->name_ = sceneList_[static_cast<size_t>(index)];
-  op->async_ = async;
-  streamsAtLastLoad_ = streamsHandedOut_;
-  const std::string file = "scenes/" + op->name_ + ".json";
-  op->builder = std::make_unique<SceneBuilder>(*this, file, false);
-  std::optional<Json> doc = ReadJson(file);
-  templatesCounted_.clear();
-  sceneBuilding_ = true;
-  const bool begun = doc && op->builder->Begin(std::move(*doc));
-  sceneBuilding_ = false;
-  if (!begun) {
-    log::Error("LoadScene: scene " + op->name_ + " could not be read; staying in the current scene");
-    op->failed_ = true;
-    op->done_ = true;
-    op->builder.reset();
-    return op;
+  // A scene built ahead only needs the switch.
+  std::shared_ptr<SceneLoad> op = TakePreload(index, async);
+  if (!op) {
+    op = std::make_shared<SceneLoad>();
+    op->index_ = index;
+    op->name_ = sceneList_[static_cast<size_t>(index)];
+    op->async_ = async;
+    streamsAtLastLoad_ = streamsHandedOut_;
+    const std::string file = "scenes/" + op->name_ + ".json";
+    op->builder = std::make_unique<SceneBuilder>(*this, file, false);
+    std::optional<Json> doc = ReadJson(file);
+    templatesCounted_.clear();
+    sceneBuilding_ = true;
+    const bool begun = doc && op->builder->Begin(std::move(*doc));
+    sceneBuilding_ = false;
+    if (!begun) {
+      log::Error("LoadScene: scene " + op->name_ + " could not be read; staying in the current scene");
+      op->failed_ = true;
+      op->done_ = true;
+      op->builder.reset();
+      return op;
+    }
   }
   if (pendingLoad_) {
     log::Warning("LoadScene: " + op->name_ + " replaces the pending load of " + pendingLoad_->name_);
@@ -542,6 +549,76 @@ std::shared_ptr<SceneLoad> Runtime::LoadSceneAsync(std::string_view name) {
     return nullptr;
   }
   return LoadSceneAsync(index);
+}
+
+template <class F>
+auto Runtime::AsPreload(F&& build) {
+  std::swap(streamsHandedOut_, preloadStreams_);
+  templatesCounted_.swap(preloadTemplatesCounted_);
+  sceneBuilding_ = true;
+  auto result = build();
+  sceneBuilding_ = false;
+  templatesCounted_.swap(preloadTemplatesCounted_);
+  std::swap(streamsHandedOut_, preloadStreams_);
+  return result;
+}
+
+bool Runtime::PreloadScene(std::string_view name) {
+  DropPreload();
+  const int index = SceneIndexOf(name);
+  if (index < 0) {
+    log::Error("PreloadScene: no scene named \"" + std::string(name) + "\" in the scene list");
+    return false;
+  }
+  auto op = std::make_shared<SceneLoad>();
+  op->index_ = index;
+  op->name_ = sceneList_[static_cast<size_t>(index)];
+  op->async_ = true;
+  const std::string file = "scenes/" + op->name_ + ".json";
+  op->builder = std::make_unique<SceneBuilder>(*this, file, false);
+  std::optional<Json> doc = ReadJson(file);
+  preloadStreamsBefore_ = preloadStreams_ = streamsHandedOut_;
+  preloadTemplatesCounted_.clear();
+  if (!(doc && AsPreload([&] { return op->builder->Begin(std::move(*doc)); }))) {
+    log::Error("PreloadScene: scene " + op->name_ + " could not be read");
+    return false;
+  }
+  preload_ = std::move(op);
+  return true;
+}
+
+void Runtime::DropPreload() {
+  preload_.reset();  // its builder owns everything it built, none of it set up
+  preloadTemplatesCounted_.clear();
+}
+
+std::shared_ptr<SceneLoad> Runtime::TakePreload(int index, bool async) {
+  if (!preload_) return nullptr;
+  if (preload_->index_ != index || streamsHandedOut_ != preloadStreamsBefore_) {
+    DropPreload();
+    return nullptr;
+  }
+  std::shared_ptr<SceneLoad> op = std::move(preload_);
+  op->async_ = async;  // a load at once finishes the build at the end of this frame
+  op->progress_ = std::min(0.89f, 0.9f * op->builder->Progress());
+  streamsAtLastLoad_ = preloadStreamsBefore_;
+  streamsHandedOut_ = preloadStreams_;
+  templatesCounted_ = std::move(preloadTemplatesCounted_);
+  preloadTemplatesCounted_.clear();
+  return op;
+}
+
+void Runtime::AdvancePreload() {
+  // Only in frames with no load of its own: a real load always comes first.
+  if (!preload_ || pendingLoad_ || preload_->progress_ >= 0.9f) return;
+  if (streamsHandedOut_ != preloadStreamsBefore_) {
+    DropPreload();  // a stream was drawn meanwhile: it could never be taken over
+    return;
+  }
+  SceneBuilder& builder = *preload_->builder;
+  const size_t slice = static_cast<size_t>(std::max(1, config_.objectsPerLoadSlice));
+  const bool built = AsPreload([&] { return builder.Step(slice); });
+  preload_->progress_ = built ? 0.9f : std::min(0.89f, 0.9f * builder.Progress());
 }
 
 void Runtime::AdvanceLoad() {

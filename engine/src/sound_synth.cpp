@@ -457,36 +457,44 @@ PcmBuffer Click(const Params& p) {
 
 // ---- music -------------------------------------------------------------------------------------------
 
-/// Mixes mono events into a stereo buffer that is later folded into a loop.
+/// Mixes mono events into a stereo buffer that is later folded into a loop. One interleaved
+/// buffer, folded in place: the song is the largest sound, and a second copy for the fold would
+/// double its peak.
 class Arrangement {
 public:
-  Arrangement(int sr, size_t frames) : sr_(sr), left_(frames), right_(frames) {}
+  Arrangement(int sr, size_t frames) : sr_(sr), frames_(frames) { mix_.samples.assign(frames * 2, 0.0f); }
   int Rate() const { return sr_; }
   /// `pan` -1 (left) .. 1 (right); the centre keeps full level on both sides.
   void Add(double atSeconds, const std::vector<float>& event, float gain, float pan) {
     const size_t start = static_cast<size_t>(std::llround(atSeconds * sr_));
     const float gl = gain * std::min(1.0f, 1.0f - pan), gr = gain * std::min(1.0f, 1.0f + pan);
-    for (size_t k = 0; k < event.size() && start + k < left_.size(); ++k) {
-      left_[start + k] += gl * event[k];
-      right_[start + k] += gr * event[k];
+    float* s = mix_.samples.data();
+    for (size_t k = 0; k < event.size() && start + k < frames_; ++k) {
+      s[(start + k) * 2] += gl * event[k];
+      s[(start + k) * 2 + 1] += gr * event[k];
     }
   }
-  /// The first `loopFrames` with everything past them (the last notes' release) laid over the start.
-  PcmBuffer Fold(size_t loopFrames) const {
-    PcmBuffer b;
+  /// The first `loopFrames` with everything past them (the last notes' release) laid over the
+  /// start; the arrangement is spent afterwards.
+  PcmBuffer Fold(size_t loopFrames) {
+    PcmBuffer b = std::move(mix_);
     b.sampleRate = sr_;
     b.channels = 2;
-    b.samples.assign(loopFrames * 2, 0.0f);
-    for (size_t i = 0; i < left_.size(); ++i) {
-      b.samples[(i % loopFrames) * 2] += left_[i];
-      b.samples[(i % loopFrames) * 2 + 1] += right_[i];
+    float* s = b.samples.data();
+    for (size_t i = loopFrames; i < frames_; ++i) {
+      s[(i % loopFrames) * 2] += s[i * 2];
+      s[(i % loopFrames) * 2 + 1] += s[i * 2 + 1];
     }
+    // Kept in its buffer: shrinking would copy it, and the copy beside it is the peak saved.
+    b.samples.resize(std::min(frames_, loopFrames) * 2);
+    frames_ = 0;
     return b;
   }
 
 private:
   int sr_;
-  std::vector<float> left_, right_;
+  size_t frames_;
+  PcmBuffer mix_;
 };
 
 double NoteHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }

@@ -249,6 +249,9 @@ void ScreenFader1::OnSetUp() {
   if (image_) image_->color = current_.ToColor();
   else eng::log::Error("ScreenFader1: no image on " + Owner().Path());
   Schedule(showLogoDelay, [this] { ShowLogo(); });
+  // The next scene builds while the logo shows, so the end of the logo (its time, or a key)
+  // only switches to it.
+  if (!nextLevelName.empty()) World().PreloadScene(nextLevelName);
 }
 
 void ScreenFader1::OnFrame() {

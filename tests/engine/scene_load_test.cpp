@@ -1,6 +1,8 @@
 // Scene switching, kept objects, scene data errors, content paths that leave the folder, and assets.
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <random>
 
 #include "engine_fixture.h"
 #include "engine/json_text.h"
@@ -181,6 +183,118 @@ TEST_F(SceneLoading, ASceneOutsideTheListIsRefused) {
   EXPECT_NE(errors[0].find("Nowhere"), std::string::npos);
   EXPECT_NE(errors[1].find("17"), std::string::npos);
   Frames(1);
+  EXPECT_EQ(rt().ActiveScene().Name(), "Start");
+}
+
+/// Draws its stream when made, as a game component does, and keeps the first number.
+class Dice : public eng::Component {
+  ENG_TYPE_NAMED(Dice, eng::Component, "PreloadTestDice")
+  std::mt19937 random = eng::NewRandomStream();
+  uint32_t first = random();
+  static void Describe(eng::TypeBuilder<Dice>&) {}
+};
+
+/// A scene of dice (one in a prefab) built ahead while Start runs, in slices of two objects.
+class Preloading : public SceneLoading {
+public:
+  Preloading() {
+    eng::RegisterType<Dice>();
+    std::string dice = R"({"objects": [{"prefab": "Cars/Dice", "name": "Prefab"})";
+    for (int i = 0; i < 6; ++i)
+      dice += R"(, {"name": "D)" + std::to_string(i) + R"(", "components": [{"type": "PreloadTestDice"}, {"type": "Recorder", "fields": {"label": "D"}}]})";
+    content.Write("scenes/Dice.json", dice + "]}");
+    content.Write("resources/Cars/Dice.json", R"({"objects": [{"name": "Dice", "components": [{"type": "PreloadTestDice"}]}]})");
+  }
+  void Restart() {
+    MakeRuntime(2);
+    rt().SetSceneList({"Start", "Next", "Big", "Bad", "Dice"});
+    rt().SetSeed(7);
+    StartWithMusic();
+  }
+  /// What the dice scene drew: every die's first number, then the stream counts.
+  std::vector<uint64_t> Drawn() {
+    std::vector<uint64_t> out;
+    for (Dice* d : rt().FindAll<Dice>()) out.push_back(d->first);
+    out.push_back(rt().StreamsAtLastLoad());
+    out.push_back(rt().StreamsHandedOut());
+    return out;
+  }
+};
+
+TEST_F(Preloading, BuildsAheadWithNothingPendingAndOnlySwitchesAtTheLoad) {
+  Restart();
+  ASSERT_TRUE(rt().PreloadScene("Dice"));
+  Frames(10);  // long enough to build it all
+  EXPECT_FALSE(rt().SceneChangePending());
+  EXPECT_EQ(rt().ActiveScene().Name(), "Start");
+  EXPECT_EQ(rt().PreloadedScene(), 4);
+  const std::vector<std::string> before = TakeJournal();
+  EXPECT_EQ(std::count(before.begin(), before.end(), "D.OnSetUp"), 0) << "nothing built ahead is set up before its load";
+
+  // Built in slices of two, an asynchronous load of seven objects would take four frames.
+  ASSERT_NE(rt().LoadSceneAsync("Dice"), nullptr);
+  Frames(1);
+  EXPECT_EQ(rt().ActiveScene().Name(), "Dice");
+  EXPECT_EQ(rt().PreloadedScene(), -1);
+  const std::vector<std::string> j = TakeJournal();
+  EXPECT_EQ(std::count(j.begin(), j.end(), "D.OnSetUp"), 6) << "built once, set up once";
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+}
+
+// Whatever happens between the call and the load, the loaded scene draws exactly what it would
+// have drawn had nothing been built ahead.
+struct PreloadCase {
+  const char* name;
+  std::function<void(Preloading&)> between;  // after the preload's slices, before the load
+  bool async;
+};
+class PreloadDraws : public Preloading, public ::testing::WithParamInterface<PreloadCase> {};
+
+TEST_P(PreloadDraws, WhatALoadWithoutItWouldDraw) {
+  auto run = [&](bool preload) {
+    Restart();
+    if (preload) {
+      EXPECT_TRUE(rt().PreloadScene("Dice"));
+    }
+    Frames(2);  // partly built
+    GetParam().between(*this);
+    if (GetParam().async) {
+      EXPECT_NE(rt().LoadSceneAsync("Dice"), nullptr);
+    } else {
+      EXPECT_TRUE(rt().LoadScene("Dice"));
+    }
+    for (int i = 0; i < 20 && rt().ActiveScene().Name() != "Dice"; ++i) Frames(1);
+    EXPECT_EQ(rt().ActiveScene().Name(), "Dice");
+    return Drawn();
+  };
+  const std::vector<uint64_t> plain = run(false);
+  EXPECT_EQ(plain.size(), 9u);
+  EXPECT_EQ(run(true), plain);
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreloadDraws,
+    ::testing::Values(PreloadCase{"TakenOverAtOnce", [](Preloading&) {}, false},
+                      PreloadCase{"TakenOverAsync", [](Preloading&) {}, true},
+                      PreloadCase{"StreamDrawnMeanwhile", [](Preloading& f) { f.rt().NextRandomStream(); }, false},
+                      PreloadCase{"NewSeedMeanwhile", [](Preloading& f) { f.rt().SetSeed(99); }, false},
+                      PreloadCase{"OtherSceneLoadedFirst",
+                                  [](Preloading& f) {
+                                    EXPECT_TRUE(f.rt().LoadScene("Next"));
+                                    f.Frames(1);
+                                  },
+                                  true}),
+    [](const ::testing::TestParamInfo<PreloadCase>& p) { return std::string(p.param.name); });
+
+TEST_F(Preloading, ASceneThatCannotBeBuiltIsRefused) {
+  Restart();
+  content.Write("scenes/Bad.json", "{not json");
+  EXPECT_FALSE(rt().PreloadScene("Nowhere"));
+  EXPECT_FALSE(rt().PreloadScene("Bad"));
+  EXPECT_EQ(rt().PreloadedScene(), -1);
+  EXPECT_EQ(Errors().size(), 3u) << ::testing::PrintToString(Errors());  // the name; the bad JSON and its scene
+  Frames(2);
   EXPECT_EQ(rt().ActiveScene().Name(), "Start");
 }
 

@@ -67,6 +67,14 @@ TEST_F(GameFixture, LogoBrightensHoldsThenVanishesIntoTheMenu) {
   EXPECT_EQ(host.ScenesVisited(), (std::vector<std::string>{"Init", "Menu"}));
 }
 
+// The menu builds while the logo shows (so its end only switches), and nothing waits on it.
+TEST_F(GameFixture, TheMenuIsBuiltBehindTheLogo) {
+  host.Step(60);
+  EXPECT_EQ(host.World().ActiveScene().Name(), "Init");
+  EXPECT_EQ(host.World().PreloadedScene(), host.World().SceneIndexOf("Menu"));
+  EXPECT_FALSE(host.World().SceneChangePending());
+}
+
 // Any press skips the logo: the menu is up within half a second of start, whatever was pressed.
 struct LogoSkip {
   const char* name;

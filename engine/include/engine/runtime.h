@@ -198,6 +198,17 @@ public:
   std::shared_ptr<SceneLoad> LoadSceneAsync(int index);
   std::shared_ptr<SceneLoad> LoadSceneAsync(std::string_view name);
   bool SceneChangePending() const { return static_cast<bool>(pendingLoad_); }
+  /// Starts building the scene ahead of its load, a slice a frame while no load is pending (the
+  /// menu behind the start-up logo), so a later LoadScene or LoadSceneAsync of it finds it built
+  /// and only switches. It changes nothing until then: no scene change is pending, nothing of it
+  /// is set up. It is dropped by a load of another scene, a new seed, or a random stream drawn
+  /// by anything else meanwhile (the scene is then built again at its load, as it would have
+  /// been): its components draw the streams a load begun at the call would have given them,
+  /// counted apart from the streams others see. False for a scene not in the list or whose file
+  /// cannot be read; a second call replaces the first.
+  bool PreloadScene(std::string_view name);
+  /// The scene being built ahead (PreloadScene), -1 when none.
+  int PreloadedScene() const { return preload_ ? preload_->index_ : -1; }
 
   // ---- content
   /// A data asset by resource path, loaded on first use; null (error logged) when missing or of
@@ -247,6 +258,7 @@ public:
   uint64_t StreamsHandedOut() const { return streamsHandedOut_; }
   /// Sets the seed and the count of streams already handed out (a replay's start).
   void SetSeed(uint64_t seed, uint64_t streamsHandedOut) {
+    DropPreload();
     seed_ = seed;
     streamsHandedOut_ = streamsHandedOut;
   }
@@ -287,6 +299,14 @@ private:
   void AdvanceLoad();
   void SwitchScene();
   std::shared_ptr<SceneLoad> BeginLoad(int index, bool async);
+  /// A pending load of `index` made from the preload when it is still sound; null otherwise,
+  /// after dropping any preload.
+  std::shared_ptr<SceneLoad> TakePreload(int index, bool async);
+  void DropPreload();
+  void AdvancePreload();
+  /// Runs `build` with the preload's own stream count and prefab list in place of the runtime's.
+  template <class F>
+  auto AsPreload(F&& build);
   std::unique_ptr<SceneObject> Detach(SceneObject& o);
   /// A copy of `original` outside any scene, not yet set up.
   std::unique_ptr<SceneObject> CloneDetached(const SceneObject& original, bool asTemplate);
@@ -306,6 +326,12 @@ private:
   std::unique_ptr<RoutineScheduler> routines_;
   std::vector<std::string> sceneList_;
   std::shared_ptr<SceneLoad> pendingLoad_;
+  // The scene built ahead. Its streams count on from the runtime's count at the call
+  // (preloadStreamsBefore_) in a count of its own; while the runtime's count is still there,
+  // nothing else has drawn a stream, so what it built is what its load would build.
+  std::shared_ptr<SceneLoad> preload_;
+  uint64_t preloadStreamsBefore_ = 0, preloadStreams_ = 0;
+  std::set<std::string, std::less<>> preloadTemplatesCounted_;
   std::map<std::string, std::unique_ptr<Asset>, std::less<>> assets_;
   std::map<std::string, std::unique_ptr<SceneObject>, std::less<>> templates_;
   std::map<std::type_index, std::shared_ptr<void>> singles_;

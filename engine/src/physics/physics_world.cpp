@@ -194,9 +194,19 @@ struct PairFilter final : btOverlapFilterCallback {
   const PhysicsWorld::Impl& impl_;
 };
 
+/// The collision pools sized for our scenes: a level touches a few hundred pairs, and the
+/// library's own 4096 of each stay resident (4.4 MB) in every scene. Past the pools it allocates
+/// from the heap, so a busier scene still works.
+btDefaultCollisionConstructionInfo CollisionPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+  return info;
+}
+
 struct PhysicsWorld::Impl::Bullet {
   explicit Bullet(const Impl& impl)
-      : dispatcher(&config), filter(impl), world(&dispatcher, &broadphase, &solver, &config, impl) {
+      : config(CollisionPools()), dispatcher(&config), filter(impl), world(&dispatcher, &broadphase, &solver, &config, impl) {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setGravity(btVector3(0, 0, 0));  // each body gets its own (useGravity)
     world.setForceUpdateAllAabbs(false);   // static boxes are placed once, and when code moves them

@@ -1,6 +1,7 @@
 // The OpenGL 3.3 core / ES 3.0 back-end: uploads meshes and textures on first use, draws each
 // camera's sorted lists with the sun's shadow map, projectors and the sky, then the 2-D overlay.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -515,8 +516,12 @@ bool GlRenderer::Init(std::string& error) {
     return false;
   }
   measure_ = std::make_unique<FontTextMeasure>(*regular_, *bold_);
+  const auto buildStart = std::chrono::steady_clock::now();
   for (int i = 0; i < kProgramCount; ++i)
     if (!BuildProgram(static_cast<Program>(i), error)) return false;
+  // Start-up time depends on this (the driver's own shader cache decides most of it): said once.
+  log::Info("Renderer: " + std::to_string(kProgramCount) + " shader programs built in " +
+            std::to_string(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count()) + " ms");
 
   gl_.GenBuffers(1, &frameUbo_);
   gl_.BindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
