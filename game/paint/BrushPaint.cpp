@@ -195,6 +195,11 @@ void BrushPaint::SetBrush(int32_t index) {
   BrushInt = index;
   ShowPreview();
 }
+void BrushPaint::UseBrushes(const std::vector<eng::Ref<eng::Texture>>& category) {
+  brush = category;
+  for (const std::unique_ptr<eng::Texture>& t : imported_) brush.emplace_back(t.get());
+  SetBrush(0);
+}
 void BrushPaint::SetBrushSize(float size) { BrushSize = size; }
 void BrushPaint::SetBrushColor(eng::Color color) { SetColor = color; }
 void BrushPaint::SetErase(bool erase) { Erase = erase; }
@@ -347,7 +352,10 @@ PaintFileResult BrushPaint::ImportBrush(std::string path) {
 void BrushPaint::ShowPreview() {
   eng::Projector* p = proj.get();
   if (!p) return;
-  p->orthographicSize = PreviewSize();
+  // A negative size would turn the projector's square half a turn (both axes); the stamp mirrors
+  // left to right only, so the preview mirrors through its aspect ratio instead.
+  p->orthographicSize = std::fabs(PreviewSize());
+  p->aspectRatio = PreviewSize() < 0 ? -1.0f : 1.0f;
   if (eng::Material* m = p->material.get()) {
     m->SetTexture("_ShadowTex", const_cast<eng::Texture*>(CurrentBrush()));
     m->SetColor("_Color", SetColor);

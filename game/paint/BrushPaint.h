@@ -89,6 +89,9 @@ public:
   void Target(eng::Ref<eng::SceneObject> value);
   /// As setting BrushInt; the preview shows that brush.
   void SetBrush(int32_t index);
+  /// Paint mode opening a category: `brush` becomes `category`'s brushes followed by every brush
+  /// imported so far (an import stays whichever category is shown), and brush 0 is chosen.
+  void UseBrushes(const std::vector<eng::Ref<eng::Texture>>& category);
   void SetBrushSize(float size);
   void SetBrushColor(eng::Color color);
   void SetErase(bool erase);
@@ -116,7 +119,8 @@ public:
   /// The side an imported brush picture may have at most, in pixels.
   static constexpr int kMaxBrushSide = 1024;
 
-  /// Preview square size: BrushSize / 5, negative when Inverted (what the projector shows).
+  /// Preview square size: BrushSize / 5, negative when Inverted. The projector shows its size and
+  /// mirrors its square left to right when negative, as the stamp mirrors the picture.
   float PreviewSize() const;
   /// A stamp's decal size: PreviewSize() × 3.3.
   float StampSize() const;

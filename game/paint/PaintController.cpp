@@ -97,8 +97,7 @@ void PaintController::ActivateCategory(int32_t index) {
   UpdateGuiAndProjector();
   const PaintSettings::BrushCategory& category = categories[static_cast<size_t>(index)];
   if (BrushPaint* engine = painter.get()) {
-    engine->brush = category.brushes;
-    engine->SetBrush(0);
+    engine->UseBrushes(category.brushes);
   }
   UpdateCategory(category);
 }

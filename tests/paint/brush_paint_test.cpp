@@ -20,12 +20,12 @@ TEST_F(PaintTest, PreviewAndStampSizesFollowTheBrushSizeAndTheMirrorSwitch) {
     const char* what;
     float brushSize;
     bool inverted;
-    float preview, stamp;
+    float preview, aspect, stamp;
   };
   const Case cases[] = {
-      {"size 1", 1, false, 0.2f, 0.66f},
-      {"size 1 inverted", 1, true, -0.2f, -0.66f},
-      {"size 1.5", 1.5f, false, 0.3f, 0.99f},
+      {"size 1", 1, false, 0.2f, 1, 0.66f},
+      {"size 1 inverted", 1, true, 0.2f, -1, -0.66f},
+      {"size 1.5", 1.5f, false, 0.3f, 1, 0.99f},
   };
   // A decal whose left half is paint: a mirrored stamp puts it on the other half of the footprint.
   eng::Texture half(64, 64);
@@ -44,6 +44,12 @@ TEST_F(PaintTest, PreviewAndStampSizesFollowTheBrushSizeAndTheMirrorSwitch) {
     paint->Inverted = c.inverted;
     Frame();
     EXPECT_NEAR(projector->orthographicSize, c.preview, 1e-5f);
+    // The preview mirrors as the stamp does: a point on the spot's right shows on the square's
+    // left when inverted, and keeps its height (a half turn would move both).
+    const eng::Vec3 right = projector->Owner().Position() + projector->Owner().Rotation() * eng::Vec3{0.1f, 0.05f, 1};
+    const eng::Vec3 shown = projector->ViewProjection().MultiplyPoint(right);
+    EXPECT_EQ(shown.x > 0, c.aspect > 0);
+    EXPECT_GT(shown.y, 0);
     EXPECT_NEAR(paint->StampSize(), c.stamp, 1e-5f);
     // Wipe the layer, stamp, and measure the footprint on the face towards the camera: half the
     // stamp's square.
@@ -404,6 +410,14 @@ TEST_F(PaintFiles, ExportWritesANewPictureEachTimeAndImportMakesItABrush) {
   ASSERT_EQ(paint->brush.size(), brushes + 1);
   EXPECT_EQ(paint->BrushInt, static_cast<int32_t>(brushes));
   EXPECT_EQ(paint->brush.back()->Pixels(), Layer()->Pixels());
+
+  // Opening another category swaps its brushes in; the imported one stays at the end.
+  eng::Texture other(4, 4);
+  paint->UseBrushes({eng::Ref<eng::Texture>(&other)});
+  ASSERT_EQ(paint->brush.size(), 2u);
+  EXPECT_EQ(paint->brush[0].get(), &other);
+  EXPECT_EQ(paint->brush[1]->Pixels(), Layer()->Pixels());
+  EXPECT_EQ(paint->BrushInt, 0);
 }
 
 TEST_F(PaintFiles, ImportRefusesWhatIsNotASmallEnoughPicture) {

@@ -155,6 +155,65 @@ TEST_P(DecalPaintBoth, AStampOnOneSideLeavesTheFarSideAndHiddenSurfacesUnpainted
   EXPECT_EQ(PaintedPixels(*Layer(behind)), 0);
 }
 
+// The half of a unit sphere towards −z, open at the back, of `rings` × `segments` quads, texture
+// space from latitude (v) and longitude (u, π..2π): many small slanted triangles, each far
+// smaller than a decal.
+void FineHalfSphere(eng::Mesh& mesh, int rings, int segments) {
+  constexpr float kPi = 3.14159265f;
+  for (int r = 0; r <= rings; ++r)
+    for (int s = 0; s <= segments; ++s) {
+      const float u = static_cast<float>(s) / static_cast<float>(segments), v = static_cast<float>(r) / static_cast<float>(rings);
+      const float ph = (1 + u) * kPi;
+      mesh.positions.push_back({std::sin(v * kPi) * std::cos(ph), std::cos(v * kPi), std::sin(v * kPi) * std::sin(ph)});
+      mesh.uvs.push_back({u, v});
+    }
+  const auto row = static_cast<uint32_t>(segments + 1);
+  for (uint32_t r = 0; r < static_cast<uint32_t>(rings); ++r)
+    for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
+      const uint32_t a = r * row + s, b = a + 1, c = a + row, d = c + 1;
+      mesh.indices.insert(mesh.indices.end(), {a, b, c, b, d, c});
+    }
+  mesh.RecalculateNormals();
+  mesh.MarkChanged();
+}
+
+// Only the triangles inside the spot's box are drawn and the depth map is made a row span at a
+// time: a crack between neighbouring triangles there would let paint through onto the wall the
+// shell hides, and a cell left too near would hold paint off the shell.
+TEST_P(DecalPaintBoth, AFootprintOverManySmallTrianglesPaintsAllOfItAndNothingBehind) {
+  eng::SceneObject& scene = rt().CreateObject("Scene");
+  eng::SceneObject& ball = rt().CreateObject("Shell", &scene);
+  FineHalfSphere(ball.Add<eng::MeshFilter>().OwnMesh(), 48, 48);
+  ball.Add<eng::MeshRenderer>().SetSharedMaterial(&material);
+  eng::Material wallPaint{"Standard"};
+  eng::MeshRenderer& wall = TiledBoxAt("Wall", {0, 0, 2}, {3, 3, 0.2f}, &scene);
+  wall.SetSharedMaterial(&wallPaint);
+  constexpr float kSize = 0.8f;
+  painter.SetTextureProperty("_DecalTex");
+  painter.SetSize(kSize);
+  ASSERT_TRUE(painter.Stamp(scene, {0, 0, -3}, Quat::Identity(), &decal));
+  EXPECT_EQ(painter.LastPaintedOnGpu(), OnPath() == Path::Gpu);
+  const eng::Texture& layer = *Layer(*ball.Get<eng::MeshRenderer>());
+
+  int inside = 0, missed = 0;
+  for (int y = 0; y < layer.Height(); ++y)
+    for (int x = 0; x < layer.Width(); ++x) {
+      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(layer.Width());
+      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(layer.Height());
+      const float th = v * 3.14159265f, ph = (1 + u) * 3.14159265f;
+      const Vec3 p{std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph)};
+      const bool painted = layer.GetPixel32(x, y).a > 0;
+      // A margin of a few texels keeps the footprint's and the facets' edges out of the count.
+      if (std::fabs(p.x) < kSize / 2 - 0.08f && std::fabs(p.y) < kSize / 2 - 0.08f) {
+        ++inside;
+        missed += !painted;
+      }
+    }
+  ASSERT_GT(inside, 300);
+  EXPECT_EQ(missed, 0) << "of " << inside << " texels well inside the footprint";
+  EXPECT_EQ(PaintedPixels(*Layer(wall)), 0) << "the shell hides the wall behind the whole footprint";
+}
+
 struct AimCase {
   const char* name;
   float size;

@@ -180,7 +180,7 @@ class Projector : public Component {
   float nearClipPlane = 0.1f;
   float farClipPlane = 50;
   float fieldOfView = 30;  // degrees, when not orthographic
-  float aspectRatio = 1;
+  float aspectRatio = 1;  // width over height; negative mirrors the square left to right
   bool orthographic = true;
   float orthographicSize = 1;  // half height of the projected square, metres
   Ref<eng::Material> material;

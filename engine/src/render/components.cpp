@@ -184,7 +184,7 @@ void Projector::Describe(TypeBuilder<Projector>& t) {
 
 Matrix4 Projector::ViewProjection() const {
   const float n = std::max(1e-4f, nearClipPlane), f = std::max(n * 1.001f, farClipPlane);
-  const float aspect = aspectRatio > 0 ? aspectRatio : 1.0f;
+  const float aspect = aspectRatio != 0 && std::isfinite(aspectRatio) ? aspectRatio : 1.0f;
   const Matrix4 proj = orthographic ? Matrix4::Orthographic(orthographicSize, aspect, n, f)
                                     : Matrix4::Perspective(std::clamp(fieldOfView, 0.1f, 179.0f), aspect, n, f);
   return proj * Matrix4::View(Owner().Position(), Owner().Rotation());

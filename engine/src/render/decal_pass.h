@@ -1,5 +1,5 @@
 // What the decal painter hands a back-end that paints decals on the GPU: the spot's projection,
-// the surfaces that hide others from it, and per paint layer the triangles that may take paint.
+// the depth map of what it sees, and per paint layer the triangles that may take paint.
 #pragma once
 
 #include <vector>
@@ -37,10 +37,12 @@ struct DecalPassStroke {
 class DecalPass {
 public:
   virtual ~DecalPass() = default;
-  /// Renders the spot's depth map (kPaintDepthMapSize square) from `occluders`, three corners a
-  /// triangle (texture coordinates unused). False when the back-end cannot paint now: nothing was
-  /// painted, End need not be called, and the painter paints on the CPU instead.
-  virtual bool Begin(const DecalPassStroke& stroke, const std::vector<DecalPassVertex>& occluders) = 0;
+  /// Takes the spot's depth map: kPaintDepthMapSize × kPaintDepthMapSize cells, rows bottom first,
+  /// each the nearest depth the spot sees there in depth units (0..1 over near..far), above 1 where
+  /// it sees nothing. The painter rasterises it on the CPU, where the few triangles in a spot's box
+  /// cost less than a GPU pass of their own would. False when the back-end cannot paint now:
+  /// nothing was painted, End need not be called, and the painter paints on the CPU instead.
+  virtual bool Begin(const DecalPassStroke& stroke, const std::vector<float>& spotDepth) = 0;
   /// Paints `triangles` (three corners each, in the order the mesh lists them) into the GPU
   /// picture of `layer`: each texel they cover that the spot sees, inside the picture's square and
   /// depth range, takes the stroke from the first triangle that reaches it. `unpainted` (the

@@ -1,4 +1,4 @@
-// The GL back-end's decal painting: a depth map rendered from the spot, then per paint layer its
+// The GL back-end's decal painting: the spot's depth map uploaded, then per paint layer its
 // triangles drawn in texture space, blended into the layer's render target.
 #include "gl_decal_pass.h"
 
@@ -32,9 +32,8 @@ const void* Offset(size_t bytes) { return reinterpret_cast<const void*>(bytes); 
 
 }  // namespace
 
-GlDecalPass::GlDecalPass(const GlApi& gl, Host& host, GLuint depthProgram, GLuint paintProgram)
-    : gl_(gl), host_(host), source_(std::make_shared<Source>(host)), depthProgram_(depthProgram), paintProgram_(paintProgram) {
-  depthMatrix_ = gl_.GetUniformLocation(depthProgram_, "u_SpotViewProj");
+GlDecalPass::GlDecalPass(const GlApi& gl, Host& host, GLuint paintProgram)
+    : gl_(gl), host_(host), source_(std::make_shared<Source>(host)), paintProgram_(paintProgram) {
   paintMatrix_ = gl_.GetUniformLocation(paintProgram_, "u_SpotViewProj");
   tint_ = gl_.GetUniformLocation(paintProgram_, "u_Tint");
   depthBias_ = gl_.GetUniformLocation(paintProgram_, "u_DepthBias");
@@ -56,31 +55,19 @@ GlDecalPass::GlDecalPass(const GlApi& gl, Host& host, GLuint depthProgram, GLuin
   gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(DecalPassVertex, u)));
   gl_.BindVertexArray(0);
 
-  // The spot's depth map: read texel by texel (no filtering, no comparison).
+  // The spot's depth map, uploaded each stroke and read texel by texel (no filtering, no
+  // comparison). One only: two used in turn, so an upload would never wait for the stroke
+  // before, left a stroke after a frame unpainted under the software renderer.
   gl_.GenTextures(1, &spotDepth_);
   gl_.ActiveTexture(GL_TEXTURE0);
   gl_.BindTexture(GL_TEXTURE_2D, spotDepth_);
-  gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kPaintDepthMapSize, kPaintDepthMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+  gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R32F, kPaintDepthMapSize, kPaintDepthMapSize, 0, GL_RED, GL_FLOAT, nullptr);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl_.BindTexture(GL_TEXTURE_2D, 0);
-  GLint previous = 0;
-  gl_.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-  gl_.GenFramebuffers(1, &spotFbo_);
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, spotFbo_);
-  gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, spotDepth_, 0);
-  const GLenum none = GL_NONE;
-  gl_.DrawBuffers(1, &none);
-  gl_.ReadBuffer(GL_NONE);
-  if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    log::Error("DecalPainter: the spot's depth map cannot be drawn on this GPU; decals are painted on the CPU");
-    broken_ = true;
-  }
   gl_.GenFramebuffers(1, &paintFbo_);
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 
   // The decal is sampled as the CPU samples it: bilinear from the full-size picture, whatever
   // mipmaps and filter the texture itself asks for.
@@ -91,7 +78,6 @@ GlDecalPass::GlDecalPass(const GlApi& gl, Host& host, GLuint depthProgram, GLuin
 
 GlDecalPass::~GlDecalPass() {
   if (decalSampler_) gl_.DeleteSamplers(1, &decalSampler_);
-  if (spotFbo_) gl_.DeleteFramebuffers(1, &spotFbo_);
   if (paintFbo_) gl_.DeleteFramebuffers(1, &paintFbo_);
   if (spotDepth_) gl_.DeleteTextures(1, &spotDepth_);
   if (paintDepth_) gl_.DeleteRenderbuffers(1, &paintDepth_);
@@ -132,32 +118,27 @@ bool GlDecalPass::EnsureDepthBuffer(int width, int height) {
   return true;
 }
 
-bool GlDecalPass::Begin(const DecalPassStroke& stroke, const std::vector<DecalPassVertex>& occluders) {
+bool GlDecalPass::Begin(const DecalPassStroke& stroke, const std::vector<float>& spotDepth) {
   if (broken_ || !stroke.decal) return false;
+  constexpr size_t kCells = static_cast<size_t>(kPaintDepthMapSize) * kPaintDepthMapSize;
+  if (spotDepth.size() != kCells) {
+    log::Error("DecalPainter: a spot depth map of " + std::to_string(spotDepth.size()) + " cells, not " +
+               std::to_string(kCells) + "; painted on the CPU");
+    return false;
+  }
   erase_ = stroke.erase;
   const GLuint decal = host_.TextureName(*stroke.decal);
 
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, spotFbo_);
-  gl_.Disable(GL_SCISSOR_TEST);
-  gl_.Viewport(0, 0, kPaintDepthMapSize, kPaintDepthMapSize);
-  gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  gl_.Disable(GL_BLEND);
-  gl_.Disable(GL_CULL_FACE);  // a surface hides what is behind it whichever way it faces
-  gl_.Enable(GL_DEPTH_TEST);
-  gl_.DepthFunc(GL_LESS);
-  gl_.DepthMask(GL_TRUE);
-  gl_.SetClearDepth(1);
-  gl_.Clear(GL_DEPTH_BUFFER_BIT);
-  if (!occluders.empty()) {
-    Upload(occluders);
-    gl_.UseProgram(depthProgram_);
-    gl_.UniformMatrix4fv(depthMatrix_, 1, GL_FALSE, stroke.spotViewProjection.m);
-    gl_.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(occluders.size()));
-  }
-  gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  // Under way while the painter gathers the layers' triangles.
-  gl_.Flush();
+  // Uploaded, not drawn: a draw into a framebuffer of its own would end the GPU's batch before
+  // the paint could start (on the software renderer a full wake-up and wait of its threads).
+  gl_.ActiveTexture(GL_TEXTURE0 + kSpotDepthUnit);
+  gl_.BindTexture(GL_TEXTURE_2D, spotDepth_);
+  gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPaintDepthMapSize, kPaintDepthMapSize, GL_RED, GL_FLOAT, spotDepth.data());
 
+  gl_.Disable(GL_CULL_FACE);  // triangles laid out in texture space face either way
+  gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl_.SetClearDepth(1);  // a texel's first triangle wins against the cleared depth (Paint)
   gl_.UseProgram(paintProgram_);
   gl_.UniformMatrix4fv(paintMatrix_, 1, GL_FALSE, stroke.spotViewProjection.m);
   gl_.Uniform4f(tint_, stroke.color.r, stroke.color.g, stroke.color.b, stroke.color.a * stroke.strength);
@@ -165,8 +146,6 @@ bool GlDecalPass::Begin(const DecalPassStroke& stroke, const std::vector<DecalPa
   const GLint wrap = stroke.decal->wrapMode == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   gl_.SamplerParameteri(decalSampler_, GL_TEXTURE_WRAP_S, wrap);
   gl_.SamplerParameteri(decalSampler_, GL_TEXTURE_WRAP_T, wrap);
-  gl_.ActiveTexture(GL_TEXTURE0 + kSpotDepthUnit);
-  gl_.BindTexture(GL_TEXTURE_2D, spotDepth_);
   gl_.ActiveTexture(GL_TEXTURE0 + kDecalUnit);
   gl_.BindTexture(GL_TEXTURE_2D, decal);
   gl_.BindSampler(kDecalUnit, decalSampler_);

@@ -1,5 +1,5 @@
-// The GL back-end's decal painting: the spot's depth map, then each layer's triangles drawn in
-// texture space into the layer's render target, with the decal projected from the spot in the
+// The GL back-end's decal painting: the spot's depth map (made on the CPU) uploaded, then each
+// layer's triangles drawn in texture space into the layer's render target, with the decal projected from the spot in the
 // shader. Lives inside the GL back-end, which lends it textures and render targets.
 #pragma once
 
@@ -33,9 +33,9 @@ public:
     ~Host() = default;
   };
 
-  /// `depthProgram` and `paintProgram` are the linked "decal-depth" and "decal-paint" programs,
-  /// owned by the back-end. The context must be current.
-  GlDecalPass(const GlApi& gl, Host& host, GLuint depthProgram, GLuint paintProgram);
+  /// `paintProgram` is the linked "decal-paint" program, owned by the back-end. The context must
+  /// be current.
+  GlDecalPass(const GlApi& gl, Host& host, GLuint paintProgram);
   ~GlDecalPass() override;  // frees the pass's GL objects; the context must be current
   GlDecalPass(const GlDecalPass&) = delete;
   GlDecalPass& operator=(const GlDecalPass&) = delete;
@@ -44,7 +44,7 @@ public:
   /// back-end calls it before it frees the render targets, so the paint outlives the renderer.
   void KeepPictures();
 
-  bool Begin(const DecalPassStroke& stroke, const std::vector<DecalPassVertex>& occluders) override;
+  bool Begin(const DecalPassStroke& stroke, const std::vector<float>& spotDepth) override;
   void Paint(RenderTexture& layer, const Texture& unpainted, const std::vector<DecalPassVertex>& triangles) override;
   void End() override;
 
@@ -58,11 +58,11 @@ private:
   Host& host_;
   std::shared_ptr<Source> source_;  // handed weakly to the layers it paints
   std::vector<Ref<RenderTexture>> painted_;
-  GLuint depthProgram_, paintProgram_;
-  GLint depthMatrix_ = -1, paintMatrix_ = -1, tint_ = -1, depthBias_ = -1, mode_ = -1;
+  GLuint paintProgram_;
+  GLint paintMatrix_ = -1, tint_ = -1, depthBias_ = -1, mode_ = -1;
   GLuint vao_ = 0, vbo_ = 0;
   size_t vboBytes_ = 0;
-  GLuint spotFbo_ = 0, spotDepth_ = 0;        // the spot's depth map
+  GLuint spotDepth_ = 0;                      // the spot's depth map (R32F, uploaded per stroke)
   GLuint paintFbo_ = 0, paintDepth_ = 0;      // a layer's colour and a depth buffer of its size
   int paintDepthWidth_ = 0, paintDepthHeight_ = 0;
   GLuint decalSampler_ = 0;

@@ -623,7 +623,7 @@ bool GlRenderer::Init(std::string& error) {
   gl_.BindVertexArray(0);
   vao_ = 0;
 
-  decals_ = std::make_unique<GlDecalPass>(gl_, static_cast<GlDecalPass::Host&>(*this), programs_[static_cast<int>(Program::DecalDepth)].id,
+  decals_ = std::make_unique<GlDecalPass>(gl_, static_cast<GlDecalPass::Host&>(*this),
                                           programs_[static_cast<int>(Program::DecalPaint)].id);
 
   const GLenum err = gl_.GetError();

@@ -426,13 +426,6 @@ void main() {
 }
 )";
 
-// The decal painter's depth map: what the spot sees, in its orthographic projection.
-const char* kDecalDepthVertex = R"(
-layout(location = 0) in vec3 a_Position;
-uniform mat4 u_SpotViewProj;
-void main() { gl_Position = u_SpotViewProj * vec4(a_Position, 1.0); }
-)";
-
 // A paint layer's triangles drawn where they lie in texture space; each texel finds its place in
 // the decal through the spot's projection, and takes paint only where the spot sees it.
 const char* kDecalPaintVertex = R"(
@@ -542,7 +535,6 @@ const Def kDefs[kProgramCount] = {
     {"ui", "", kUiVertex, kUiFragment, false, false, false},
     {"depth", "", kDepthVertex, kDepthFragment, false, false, true},
     {"saturation", "", kFullScreenVertex, kSaturationFragment, false, false, false},
-    {"decal-depth", "", kDecalDepthVertex, kDepthFragment, false, false, false},
     {"decal-paint", "", kDecalPaintVertex, kDecalPaintFragment, false, false, false},
     {"particle", "", kParticleVertex, kParticleFragment, true, false, false},
 };

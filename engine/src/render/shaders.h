@@ -18,7 +18,6 @@ enum class Program : int {
   Ui,
   Depth,
   Saturation,
-  DecalDepth,
   DecalPaint,
   Particle,
   Count

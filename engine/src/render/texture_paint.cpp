@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <optional>
 
 #include "decal_pass.h"
 #include "engine/log.h"
@@ -55,15 +53,28 @@ struct SpotFrame {
     clip(2, 2) = 2 / (kPaintFar - kPaintNear), clip(2, 3) = -(kPaintFar + kPaintNear) / (kPaintFar - kPaintNear);
     toClip = clip * toPicture;
   }
-  Vec3 Project(Vec3 world) const { return toPicture.MultiplyPoint3x4(world); }
   Matrix4 toPicture, toClip;
 };
 
+// Which sides of the spot's box a point lies beyond, one bit a side: a triangle whose corners
+// share a bit lies wholly outside.
+enum : uint8_t { kLeft = 1, kRight = 2, kBelow = 4, kAbove = 8, kNear = 16, kFar = 32 };
+
+uint8_t Outside(Vec3 p) {
+  return static_cast<uint8_t>((p.x < 0 ? kLeft : 0) | (p.x > 1 ? kRight : 0) | (p.y < 0 ? kBelow : 0) |
+                              (p.y > 1 ? kAbove : 0) | (p.z < kPaintNear ? kNear : 0) | (p.z > kPaintFar ? kFar : 0));
+}
+
+// One mesh seen from the spot. Only the spot's view of every vertex is worked out up front; the
+// world positions are asked for by the few triangles inside the spot's box.
 struct WorldMesh {
   MeshRenderer* renderer;
   const Mesh* mesh;
-  std::vector<Vec3> world;  // positions placed in the world
-  std::vector<Vec3> spot;   // the same, projected into the spot (SpotFrame::Project)
+  Matrix4 toWorld;
+  std::vector<Vec3> spot;        // each position in the spot's picture space (SpotFrame::toPicture)
+  std::vector<uint8_t> outside;  // and where it lies outside the spot's box (Outside)
+  Vec3 World(uint32_t i) const { return toWorld.MultiplyPoint3x4(mesh->positions[i]); }
+  bool OutsideFootprint(uint32_t a, uint32_t b, uint32_t c) const { return (outside[a] & outside[b] & outside[c]) != 0; }
 };
 
 float Edge(float ax, float ay, float bx, float by, float px, float py) {
@@ -92,51 +103,83 @@ void Rasterise(float ax, float ay, float bx, float by, float cx, float cy, int n
     }
 }
 
-// The nearest depth the spot sees in each cell of its footprint (infinity where it sees nothing).
+// The nearest depth the spot sees in each cell of its footprint, in the depth units a back-end's
+// pass takes (DecalPass::Begin): 0..1 over kPaintNear..kPaintFar, kNothing where it sees nothing.
 class DepthMap {
 public:
-  explicit DepthMap(int n) : n_(n), depth_(static_cast<size_t>(n) * static_cast<size_t>(n), kInf) {}
+  explicit DepthMap(int n) : n_(n), depth_(static_cast<size_t>(n) * static_cast<size_t>(n), kNothing) {}
+  /// Takes the corners in the spot's picture space (z in metres). Rasterised a row span at a
+  /// time: the cells come straight from where each edge crosses the row, so a triangle costs the
+  /// cells it covers rather than its bounding box.
   void Add(Vec3 a, Vec3 b, Vec3 c) {
+    a.z = Units(a.z), b.z = Units(b.z), c.z = Units(c.z);
     const float s = static_cast<float>(n_);
     const float ax = a.x * s, ay = a.y * s, bx = b.x * s, by = b.y * s, cx = c.x * s, cy = c.y * s;
-    Rasterise(ax, ay, bx, by, cx, cy, n_, [&](int x, int y, float w0, float w1, float w2) {
-      const float z = w0 * a.z + w1 * b.z + w2 * c.z;
-      if (z < kPaintNear) return;
-      float& d = depth_[static_cast<size_t>(y) * static_cast<size_t>(n_) + static_cast<size_t>(x)];
-      d = std::min(d, z);
-    });
+    const float area = Edge(ax, ay, bx, by, cx, cy);
+    if (std::fabs(area) < 1e-12f) return;
+    // Barycentric weights as planes over the cell grid: w = A x + B y + C.
+    const float a0 = -(cy - by) / area, b0 = (cx - bx) / area, c0 = ((cy - by) * bx - (cx - bx) * by) / area;
+    const float a1 = -(ay - cy) / area, b1 = (ax - cx) / area, c1 = ((ay - cy) * cx - (ax - cx) * cy) / area;
+    const float a2 = -a0 - a1, b2 = -b0 - b1, c2 = 1 - c0 - c1;
+    const float az = a0 * a.z + a1 * b.z + a2 * c.z, bz = b0 * a.z + b1 * b.z + b2 * c.z;
+    const float cz = c0 * a.z + c1 * b.z + c2 * c.z;
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({ay, by, cy}))));
+    const int y1 = std::min(n_ - 1, static_cast<int>(std::ceil(std::max({ay, by, cy}))));
+    const float xMin = std::max(0.0f, std::floor(std::min({ax, bx, cx})));
+    const float xMax = std::min(static_cast<float>(n_ - 1), std::ceil(std::max({ax, bx, cx})));
+    for (int y = y0; y <= y1; ++y) {
+      const float py = static_cast<float>(y) + 0.5f;
+      // Each weight, A px + K, is at least 0 on one side of where its edge crosses the row.
+      float lo = xMin + 0.5f, hi = xMax + 0.5f;
+      // Spans reach a hair past each edge, so a cell centre on an edge two triangles share is
+      // never left out by both through rounding (a crack the far side would show through).
+      constexpr float kHair = 1e-3f;
+      const float as[3] = {a0, a1, a2}, ks[3] = {b0 * py + c0, b1 * py + c1, b2 * py + c2};
+      for (int e = 0; e < 3; ++e) {
+        if (as[e] > 0) lo = std::max(lo, -ks[e] / as[e] - kHair);
+        else if (as[e] < 0) hi = std::min(hi, -ks[e] / as[e] + kHair);
+        else if (ks[e] < 0) hi = lo - 1;
+      }
+      if (!(hi >= lo)) continue;
+      const int x0 = std::max(static_cast<int>(xMin), static_cast<int>(std::ceil(lo - 0.5f)));
+      const int x1 = std::min(static_cast<int>(xMax), static_cast<int>(std::floor(hi - 0.5f)));
+      float* row = &depth_[static_cast<size_t>(y) * static_cast<size_t>(n_)];
+      // Stepped along the row without a branch, so the compiler can do several cells at once;
+      // depths before the near plane count as seeing nothing.
+      float z = az * (static_cast<float>(x0) + 0.5f) + bz * py + cz;
+      for (int x = x0; x <= x1; ++x, z += az) row[x] = std::min(row[x], z < 0 ? kNothing : z);
+    }
   }
   bool Sees(Vec3 p) const {
     const int x = std::clamp(static_cast<int>(p.x * static_cast<float>(n_)), 0, n_ - 1);
     const int y = std::clamp(static_cast<int>(p.y * static_cast<float>(n_)), 0, n_ - 1);
-    return p.z <= depth_[static_cast<size_t>(y) * static_cast<size_t>(n_) + static_cast<size_t>(x)] + kDepthBias;
+    return Units(p.z) <= depth_[static_cast<size_t>(y) * static_cast<size_t>(n_) + static_cast<size_t>(x)] + kBias;
   }
+  const std::vector<float>& Cells() const { return depth_; }
+
+  static constexpr float kScale = 1 / (kPaintFar - kPaintNear);
+  static constexpr float kBias = kDepthBias * kScale;
+  static float Units(float metres) { return (metres - kPaintNear) * kScale; }
 
 private:
-  static constexpr float kInf = std::numeric_limits<float>::infinity();
+  static constexpr float kNothing = 2;  // past the far end, so every depth inside is nearer
   int n_;
   std::vector<float> depth_;
 };
-
-bool OutsideFootprint(Vec3 a, Vec3 b, Vec3 c) {
-  return (a.x < 0 && b.x < 0 && c.x < 0) || (a.x > 1 && b.x > 1 && c.x > 1) || (a.y < 0 && b.y < 0 && c.y < 0) ||
-         (a.y > 1 && b.y > 1 && c.y > 1) || (a.z < kPaintNear && b.z < kPaintNear && c.z < kPaintNear) ||
-         (a.z > kPaintFar && b.z > kPaintFar && c.z > kPaintFar);
-}
 
 // Calls visit(a, b, c) with the vertex indices of each triangle of indices [start, end) that can
 // take paint: its vertices exist, it faces the spot and it reaches into the spot's box.
 template <class Visit>
 void ForEachPaintable(const WorldMesh& wm, size_t start, size_t end, Vec3 forward, Visit&& visit) {
   const std::vector<uint32_t>& idx = wm.mesh->indices;
-  const size_t nv = wm.world.size();
+  const size_t nv = wm.spot.size();
   for (size_t i = start; i + 3 <= end; i += 3) {
     const uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
     if (a >= nv || b >= nv || c >= nv) continue;
-    const Vec3 wa = wm.world[a], wb = wm.world[b], wc = wm.world[c];
+    if (wm.OutsideFootprint(a, b, c)) continue;
+    const Vec3 wa = wm.World(a), wb = wm.World(b), wc = wm.World(c);
     // Only surfaces turned towards the spot take paint.
     if ((wb - wa).Cross(wc - wa).Dot(forward) >= 0) continue;
-    if (OutsideFootprint(wm.spot[a], wm.spot[b], wm.spot[c])) continue;
     visit(a, b, c);
   }
 }
@@ -146,11 +189,11 @@ void ForEachPaintable(const WorldMesh& wm, size_t start, size_t end, Vec3 forwar
 template <class Visit>
 void ForEachOccluder(const WorldMesh& wm, Visit&& visit) {
   const std::vector<uint32_t>& idx = wm.mesh->indices;
-  const size_t nv = wm.world.size();
+  const size_t nv = wm.spot.size();
   for (size_t i = 0; i + 2 < idx.size(); i += 3) {
     const uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
     if (a >= nv || b >= nv || c >= nv) continue;
-    if (!OutsideFootprint(wm.spot[a], wm.spot[b], wm.spot[c])) visit(a, b, c);
+    if (!wm.OutsideFootprint(a, b, c)) visit(a, b, c);
   }
 }
 
@@ -323,42 +366,39 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
     const MeshFilter* f = r->Owner().Get<MeshFilter>();
     const Mesh* mesh = f ? f->mesh.get() : nullptr;
     if (!mesh || mesh->positions.empty()) continue;
-    WorldMesh wm{r, mesh, {}, {}};
-    const Matrix4 toWorld = LocalToWorldMatrix(r->Owner());
-    wm.world.reserve(mesh->positions.size());
-    wm.spot.reserve(mesh->positions.size());
-    for (Vec3 p : mesh->positions) {
-      wm.world.push_back(toWorld.MultiplyPoint3x4(p));
-      wm.spot.push_back(spot.Project(wm.world.back()));
+    WorldMesh wm{r, mesh, LocalToWorldMatrix(r->Owner()), {}, {}};
+    const Matrix4 toSpot = spot.toPicture * wm.toWorld;
+    wm.spot.resize(mesh->positions.size());
+    wm.outside.resize(mesh->positions.size());
+    for (size_t i = 0; i < mesh->positions.size(); ++i) {
+      wm.spot[i] = toSpot.MultiplyPoint3x4(mesh->positions[i]);
+      wm.outside[i] = Outside(wm.spot[i]);
     }
     meshes.push_back(std::move(wm));
   }
 
   Renderer* renderer = cpuOnly_ ? nullptr : InstalledRenderer(target.World());
   DecalPass* gpu = renderer ? renderer->Decals() : nullptr;
-  std::vector<DecalPassVertex> corners;  // for the GPU: the occluders, then each layer's triangles
+  std::vector<DecalPassVertex> corners;  // for the GPU: each layer's triangles
   auto corner = [&](const WorldMesh& wm, uint32_t i) {
-    const Vec3 p = wm.world[i];
-    const Vec2 uv = wm.mesh->uvs.size() == wm.world.size() ? wm.mesh->uvs[i] : Vec2{};
+    const Vec3 p = wm.World(i);
+    const Vec2 uv = wm.mesh->uvs.size() == wm.spot.size() ? wm.mesh->uvs[i] : Vec2{};
     corners.push_back({p.x, p.y, p.z, uv.x, uv.y});
   };
+  // What the spot sees, made here for either path: the few triangles in the spot's box cost less
+  // on the CPU than a GPU pass of their own.
+  DepthMap depth(kPaintDepthMapSize);
+  for (const WorldMesh& wm : meshes)
+    ForEachOccluder(wm, [&](uint32_t a, uint32_t b, uint32_t c) { depth.Add(wm.spot[a], wm.spot[b], wm.spot[c]); });
   if (gpu) {
-    for (const WorldMesh& wm : meshes)
-      ForEachOccluder(wm, [&](uint32_t a, uint32_t b, uint32_t c) { corner(wm, a), corner(wm, b), corner(wm, c); });
     DecalPassStroke stroke;
     stroke.spotViewProjection = spot.toClip;
-    stroke.depthBias = kDepthBias / (kPaintFar - kPaintNear);
+    stroke.depthBias = DepthMap::kBias;
     stroke.decal = decal;
     stroke.color = options_.color;
     stroke.strength = options_.alpha;
     stroke.erase = erase;
-    if (!gpu->Begin(stroke, corners)) gpu = nullptr;
-  }
-  std::optional<DepthMap> depth;
-  if (!gpu) {
-    depth.emplace(kPaintDepthMapSize);
-    for (const WorldMesh& wm : meshes)
-      ForEachOccluder(wm, [&](uint32_t a, uint32_t b, uint32_t c) { depth->Add(wm.spot[a], wm.spot[b], wm.spot[c]); });
+    if (!gpu->Begin(stroke, depth.Cells())) gpu = nullptr;
   }
   lastOnGpu_ = gpu != nullptr;
 
@@ -403,7 +443,7 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
           if (done[t]) return;
           const Vec3 p = pa * w0 + pb * w1 + pc * w2;
           if (p.x < 0 || p.x > 1 || p.y < 0 || p.y > 1 || p.z < kPaintNear || p.z > kPaintFar) return;
-          if (!depth->Sees(p)) return;
+          if (!depth.Sees(p)) return;
           done[t] = 1;
           const Color d = decal->Sample(p.x, p.y);
           const float k = std::clamp(d.a * options_.color.a * options_.alpha, 0.0f, 1.0f);
