@@ -214,6 +214,45 @@ TEST_P(DecalPaintBoth, AFootprintOverManySmallTrianglesPaintsAllOfItAndNothingBe
   EXPECT_EQ(PaintedPixels(*Layer(wall)), 0) << "the shell hides the wall behind the whole footprint";
 }
 
+// The painter keeps each mesh's triangle bounds between stamps: a mesh changed since, and one
+// mesh placed twice, are each painted where they are now.
+TEST_P(DecalPaintBoth, KeptTriangleBoundsFollowTheMeshAndEachPlaceOfASharedMesh) {
+  eng::SceneObject& car = rt().CreateObject("Car");
+  eng::MeshRenderer& left = TiledBoxAt("Left", {-0.6f, 0, 0}, {1, 1, 1}, &car);
+  eng::Material rightPaint{"Standard"};
+  eng::SceneObject& rightObject = rt().CreateObject("Right", &car);
+  rightObject.SetLocalPosition({0.6f, 0, 0});
+  rightObject.Add<eng::MeshFilter>().mesh = left.Owner().Get<eng::MeshFilter>()->mesh;
+  eng::MeshRenderer& right = rightObject.Add<eng::MeshRenderer>();
+  right.SetSharedMaterial(&rightPaint);
+  const eng::Mesh& shared = *left.Owner().Get<eng::MeshFilter>()->mesh;
+  const int near = FaceTowards(shared, {0, 0, -1});
+  ASSERT_GE(near, 0);
+
+  // A 2 m square from x = -1.3 to 0.7 covers the left box's near face and 0.6 of the right's.
+  painter.SetTextureProperty("_DecalTex");
+  painter.SetSize(2);
+  ASSERT_TRUE(painter.Stamp(car, {-0.3f, 0, -3}, Quat::Identity(), &decal));
+  const double leftShare = PaintedInTile(*Layer(left), near), rightShare = PaintedInTile(*Layer(right), near);
+  const double tile = (kLayer / 3) * (kLayer / 2);
+  EXPECT_NEAR(leftShare / tile, 1.0, 0.1);
+  EXPECT_NEAR(rightShare / tile, 0.6, 0.1) << "each place of the one mesh seen where it is";
+
+  // The mesh moved 3 m up (both places with it): a stamp there finds it.
+  eng::Mesh& mesh = left.Owner().Get<eng::MeshFilter>()->OwnMesh();
+  for (Vec3& p : mesh.positions) p.y += 3;
+  mesh.MarkChanged();
+  painter.SetTextureProperty("_DecalTex");
+  painter.SetSize(0.5f);
+  painter.SetColor({1, 0, 0, 1});
+  ASSERT_TRUE(painter.Stamp(car, {-0.6f, 3, -3}, Quat::Identity(), &decal));
+  const eng::Texture& layer = *Layer(left);
+  int red = 0;
+  for (int y = 0; y < layer.Height(); ++y)
+    for (int x = 0; x < layer.Width(); ++x) red += layer.GetPixel32(x, y) == Color32{255, 0, 0, 255};
+  EXPECT_NEAR(red / tile, 0.25, 0.1) << "the stamp saw the mesh where it was";
+}
+
 struct AimCase {
   const char* name;
   float size;

@@ -17,6 +17,7 @@
 namespace eng {
 
 class Material;
+class Mesh;
 class RenderTexture;
 class SceneObject;
 class Texture;
@@ -99,6 +100,8 @@ public:
   bool LastPaintedOnGpu() const { return lastOnGpu_; }
 
   struct Layer;
+  struct MeshRuns;
+  struct SpotView;
 
 private:
   bool Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotation, const Texture* decal, bool erase);
@@ -110,6 +113,11 @@ private:
   bool lastOnGpu_ = false;
   DecalOptions options_;
   std::vector<std::unique_ptr<Layer>> layers_;
+  // Per mesh painted, the bounds of its runs of triangles, kept between stamps (MeshRuns).
+  std::vector<std::unique_ptr<MeshRuns>> meshRuns_;
+  MeshRuns& RunsOf(const Mesh& mesh);
+  // The scratch of each mesh a stamp sees, in the order it sees them, kept between stamps.
+  std::vector<std::unique_ptr<SpotView>> views_;
 };
 
 }  // namespace eng

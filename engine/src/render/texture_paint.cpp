@@ -29,6 +29,35 @@ struct DecalPainter::Layer {
   std::shared_ptr<Texture> unpainted;
 };
 
+// A mesh cut into runs of consecutive triangles, each with its bounds in the mesh's own space,
+// so a stamp visits only the runs its box reaches (a footprint is a few hundred triangles of a
+// car's tens of thousands). Runs keep the index order, so which triangle reaches a texel first
+// is as with every triangle visited. Rebuilt when the mesh's version or sizes move.
+struct DecalPainter::MeshRuns {
+  struct Run {
+    uint32_t start, end;  // indices [start, end) of mesh->indices
+    // The box of the corners of every triangle whose first index lies in the run (so it takes
+    // the two indices after `end` too); half.x < 0 when none of them is a valid vertex.
+    Vec3 centre, half;
+  };
+  Ref<const Mesh> mesh;
+  const Mesh* key = nullptr;  // compared by address only, never read through
+  uint64_t version = 0;
+  size_t positions = 0, indices = 0;
+  std::vector<Run> runs;
+};
+
+// One mesh as a stamp sees it (two renderers sharing a mesh each have their own), kept between
+// stamps to save reallocating it: spot[i] and outside[i] hold for this stamp only where
+// seen[i] == stamp.
+struct DecalPainter::SpotView {
+  std::vector<Vec3> spot;
+  std::vector<uint8_t> outside;
+  std::vector<uint32_t> seen;
+  uint32_t stamp = 0;
+  std::vector<uint32_t> live;  // the runs the stamp's box reaches, by number, in order
+};
+
 namespace {
 
 // Surfaces nearer than this behind the nearest one the spot sees still take paint (metres): it
@@ -71,11 +100,30 @@ struct WorldMesh {
   MeshRenderer* renderer;
   const Mesh* mesh;
   Matrix4 toWorld;
-  std::vector<Vec3> spot;        // each position in the spot's picture space (SpotFrame::toPicture)
-  std::vector<uint8_t> outside;  // and where it lies outside the spot's box (Outside)
+  // Of the vertices the live runs use (MeshRuns): each position in the spot's picture space
+  // (SpotFrame::toPicture) and where it lies outside the spot's box (Outside).
+  const std::vector<Vec3>* spotOf;
+  const std::vector<uint8_t>* outsideOf;
+  const DecalPainter::MeshRuns* runs;
+  const std::vector<uint32_t>* live;  // of runs->runs, those the stamp's box reaches
+  const Vec3& Spot(uint32_t i) const { return (*spotOf)[i]; }
   Vec3 World(uint32_t i) const { return toWorld.MultiplyPoint3x4(mesh->positions[i]); }
-  bool OutsideFootprint(uint32_t a, uint32_t b, uint32_t c) const { return (outside[a] & outside[b] & outside[c]) != 0; }
+  bool OutsideFootprint(uint32_t a, uint32_t b, uint32_t c) const {
+    const std::vector<uint8_t>& o = *outsideOf;
+    return (o[a] & o[b] & o[c]) != 0;
+  }
 };
+
+// The indices [first, last) of the triangles of indices [start, end) whose first index lies in
+// `run`, stepped from `start`; first >= last when there are none.
+inline void RunSpan(const DecalPainter::MeshRuns::Run& run, size_t start, size_t end, size_t& first, size_t& last) {
+  // Runs start on a triangle's first index counted from 0; a sub-mesh may not, so its own
+  // stride is kept.
+  first = run.start;
+  if (first < start) first = start;
+  else if ((first - start) % 3) first += 3 - (first - start) % 3;
+  last = std::min(static_cast<size_t>(run.end), end >= 2 ? end - 2 : 0);
+}
 
 float Edge(float ax, float ay, float bx, float by, float px, float py) {
   return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
@@ -127,18 +175,22 @@ public:
     const int y1 = std::min(n_ - 1, static_cast<int>(std::ceil(std::max({ay, by, cy}))));
     const float xMin = std::max(0.0f, std::floor(std::min({ax, bx, cx})));
     const float xMax = std::min(static_cast<float>(n_ - 1), std::ceil(std::max({ax, bx, cx})));
+    // Each weight, A px + B py + C, is at least 0 on one side of where its edge crosses a row,
+    // at px = -(B / A) py - C / A: the two quotients are worked out once per triangle, not per row.
+    const float as[3] = {a0, a1, a2}, bs[3] = {b0, b1, b2}, cs[3] = {c0, c1, c2};
+    float slope[3] = {}, offset[3] = {};
+    for (int e = 0; e < 3; ++e)
+      if (as[e] != 0) slope[e] = -bs[e] / as[e], offset[e] = -cs[e] / as[e];
     for (int y = y0; y <= y1; ++y) {
       const float py = static_cast<float>(y) + 0.5f;
-      // Each weight, A px + K, is at least 0 on one side of where its edge crosses the row.
       float lo = xMin + 0.5f, hi = xMax + 0.5f;
       // Spans reach a hair past each edge, so a cell centre on an edge two triangles share is
       // never left out by both through rounding (a crack the far side would show through).
       constexpr float kHair = 1e-3f;
-      const float as[3] = {a0, a1, a2}, ks[3] = {b0 * py + c0, b1 * py + c1, b2 * py + c2};
       for (int e = 0; e < 3; ++e) {
-        if (as[e] > 0) lo = std::max(lo, -ks[e] / as[e] - kHair);
-        else if (as[e] < 0) hi = std::min(hi, -ks[e] / as[e] + kHair);
-        else if (ks[e] < 0) hi = lo - 1;
+        if (as[e] > 0) lo = std::max(lo, slope[e] * py + offset[e] - kHair);
+        else if (as[e] < 0) hi = std::min(hi, slope[e] * py + offset[e] + kHair);
+        else if (bs[e] * py + cs[e] < 0) hi = lo - 1;
       }
       if (!(hi >= lo)) continue;
       const int x0 = std::max(static_cast<int>(xMin), static_cast<int>(std::ceil(lo - 0.5f)));
@@ -168,19 +220,27 @@ private:
 };
 
 // Calls visit(a, b, c) with the vertex indices of each triangle of indices [start, end) that can
-// take paint: its vertices exist, it faces the spot and it reaches into the spot's box.
+// take paint: its vertices exist, it faces the spot and it reaches into the spot's box. Only the
+// runs the box reaches are walked, in index order.
 template <class Visit>
 void ForEachPaintable(const WorldMesh& wm, size_t start, size_t end, Vec3 forward, Visit&& visit) {
   const std::vector<uint32_t>& idx = wm.mesh->indices;
-  const size_t nv = wm.spot.size();
-  for (size_t i = start; i + 3 <= end; i += 3) {
-    const uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
-    if (a >= nv || b >= nv || c >= nv) continue;
-    if (wm.OutsideFootprint(a, b, c)) continue;
-    const Vec3 wa = wm.World(a), wb = wm.World(b), wc = wm.World(c);
-    // Only surfaces turned towards the spot take paint.
-    if ((wb - wa).Cross(wc - wa).Dot(forward) >= 0) continue;
-    visit(a, b, c);
+  const size_t nv = wm.mesh->positions.size();
+  for (uint32_t r : *wm.live) {
+    const DecalPainter::MeshRuns::Run& run = wm.runs->runs[r];
+    if (run.end <= start) continue;
+    if (run.start >= end) break;
+    size_t first = 0, last = 0;
+    RunSpan(run, start, end, first, last);
+    for (size_t i = first; i < last; i += 3) {
+      const uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
+      if (a >= nv || b >= nv || c >= nv) continue;
+      if (wm.OutsideFootprint(a, b, c)) continue;
+      const Vec3 wa = wm.World(a), wb = wm.World(b), wc = wm.World(c);
+      // Only surfaces turned towards the spot take paint.
+      if ((wb - wa).Cross(wc - wa).Dot(forward) >= 0) continue;
+      visit(a, b, c);
+    }
   }
 }
 
@@ -189,12 +249,34 @@ void ForEachPaintable(const WorldMesh& wm, size_t start, size_t end, Vec3 forwar
 template <class Visit>
 void ForEachOccluder(const WorldMesh& wm, Visit&& visit) {
   const std::vector<uint32_t>& idx = wm.mesh->indices;
-  const size_t nv = wm.spot.size();
-  for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-    const uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
-    if (a >= nv || b >= nv || c >= nv) continue;
-    if (!wm.OutsideFootprint(a, b, c)) visit(a, b, c);
+  const size_t nv = wm.mesh->positions.size();
+  for (uint32_t r : *wm.live) {
+    size_t first = 0, last = 0;
+    RunSpan(wm.runs->runs[r], 0, idx.size(), first, last);
+    for (size_t i = first; i < last; i += 3) {
+      const uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
+      if (a >= nv || b >= nv || c >= nv) continue;
+      if (!wm.OutsideFootprint(a, b, c)) visit(a, b, c);
+    }
   }
+}
+
+// Triangles a run holds: small enough that a run near the footprint brings few triangles it does
+// not reach, large enough that testing every run's box costs little beside the vertices.
+constexpr uint32_t kRunTriangles = 16;
+
+// Whether the spot's box may reach into a box of the mesh (centre, half extents in the mesh's
+// space) placed by `toSpot`: false only when the whole box lies beyond one side, so every corner
+// of it would share that side's bit (Outside).
+bool MayReach(const Matrix4& toSpot, Vec3 centre, Vec3 half) {
+  const Vec3 c = toSpot.MultiplyPoint3x4(centre);
+  float e[3];
+  for (int r = 0; r < 3; ++r)
+    e[r] = std::fabs(toSpot(r, 0)) * half.x + std::fabs(toSpot(r, 1)) * half.y + std::fabs(toSpot(r, 2)) * half.z;
+  // Widened a little, so rounding never drops a run the per-vertex test would keep.
+  constexpr float kSlack = 1e-4f;
+  const float ex = e[0] * (1 + kSlack) + kSlack, ey = e[1] * (1 + kSlack) + kSlack, ez = e[2] * (1 + kSlack) + kSlack;
+  return !(c.x + ex < 0 || c.x - ex > 1 || c.y + ey < 0 || c.y - ey > 1 || c.z + ez < kPaintNear || c.z - ez > kPaintFar);
 }
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -219,6 +301,46 @@ std::vector<uint8_t> UnpaintedPicture(const Texture* source, int size) {
 }
 
 }  // namespace
+
+DecalPainter::MeshRuns& DecalPainter::RunsOf(const Mesh& mesh) {
+  std::erase_if(meshRuns_, [](const std::unique_ptr<MeshRuns>& r) { return !r->mesh; });
+  MeshRuns* runs = nullptr;
+  for (auto& r : meshRuns_)
+    if (r->key == &mesh) runs = r.get();
+  if (runs && runs->version == mesh.Version() && runs->positions == mesh.positions.size() &&
+      runs->indices == mesh.indices.size())
+    return *runs;
+  if (!runs) {
+    // A painter sees a car's few meshes; one that is handed many keeps the latest ones.
+    constexpr size_t kMaxMeshes = 64;
+    if (meshRuns_.size() >= kMaxMeshes) meshRuns_.erase(meshRuns_.begin());
+    meshRuns_.push_back(std::make_unique<MeshRuns>());
+    runs = meshRuns_.back().get();
+    runs->mesh = &mesh;
+    runs->key = &mesh;
+  }
+  runs->version = mesh.Version();
+  runs->positions = mesh.positions.size();
+  runs->indices = mesh.indices.size();
+  runs->runs.clear();
+  const std::vector<uint32_t>& idx = mesh.indices;
+  const size_t nv = mesh.positions.size();
+  for (size_t start = 0; start < idx.size(); start += 3 * kRunTriangles) {
+    const size_t end = std::min(idx.size(), start + 3 * kRunTriangles);
+    Vec3 lo{}, hi{};
+    bool any = false;
+    for (size_t i = start; i < std::min(idx.size(), end + 2); ++i) {
+      if (idx[i] >= nv) continue;
+      const Vec3 p = mesh.positions[idx[i]];
+      lo = any ? Vec3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)} : p;
+      hi = any ? Vec3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)} : p;
+      any = true;
+    }
+    const Vec3 half = any ? (hi - lo) * 0.5f : Vec3{-1, -1, -1};
+    runs->runs.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end), (lo + hi) * 0.5f, half});
+  }
+  return *runs;
+}
 
 DecalPainter::DecalPainter(int layerSize) : layerSize_(std::clamp(layerSize, 0, kMaxPaintLayerSize)) {}
 DecalPainter::~DecalPainter() = default;
@@ -366,15 +488,36 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
     const MeshFilter* f = r->Owner().Get<MeshFilter>();
     const Mesh* mesh = f ? f->mesh.get() : nullptr;
     if (!mesh || mesh->positions.empty()) continue;
-    WorldMesh wm{r, mesh, LocalToWorldMatrix(r->Owner()), {}, {}};
-    const Matrix4 toSpot = spot.toPicture * wm.toWorld;
-    wm.spot.resize(mesh->positions.size());
-    wm.outside.resize(mesh->positions.size());
-    for (size_t i = 0; i < mesh->positions.size(); ++i) {
-      wm.spot[i] = toSpot.MultiplyPoint3x4(mesh->positions[i]);
-      wm.outside[i] = Outside(wm.spot[i]);
+    const MeshRuns& runs = RunsOf(*mesh);
+    if (views_.size() <= meshes.size()) views_.push_back(std::make_unique<SpotView>());
+    SpotView& view = *views_[meshes.size()];
+    const size_t nv = mesh->positions.size();
+    // Only the vertices of the runs the box reaches are seen from the spot. The tags start over
+    // for another vertex count or when the count wraps, so a stale tag never passes for this
+    // stamp's.
+    if (view.seen.size() != nv || ++view.stamp == 0) {
+      view.spot.assign(nv, Vec3{});
+      view.outside.assign(nv, 0);
+      view.seen.assign(nv, 0);
+      view.stamp = 1;
     }
-    meshes.push_back(std::move(wm));
+    view.live.clear();
+    const WorldMesh wm{r, mesh, LocalToWorldMatrix(r->Owner()), &view.spot, &view.outside, &runs, &view.live};
+    const Matrix4 toSpot = spot.toPicture * wm.toWorld;
+    const std::vector<uint32_t>& idx = mesh->indices;
+    for (uint32_t n = 0; n < runs.runs.size(); ++n) {
+      const MeshRuns::Run& run = runs.runs[n];
+      if (run.half.x < 0 || !MayReach(toSpot, run.centre, run.half)) continue;
+      view.live.push_back(n);
+      for (size_t i = run.start; i < std::min(idx.size(), static_cast<size_t>(run.end) + 2); ++i) {
+        const uint32_t v = idx[i];
+        if (v >= nv || view.seen[v] == view.stamp) continue;
+        view.seen[v] = view.stamp;
+        view.spot[v] = toSpot.MultiplyPoint3x4(mesh->positions[v]);
+        view.outside[v] = Outside(view.spot[v]);
+      }
+    }
+    meshes.push_back(wm);
   }
 
   Renderer* renderer = cpuOnly_ ? nullptr : InstalledRenderer(target.World());
@@ -382,14 +525,14 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
   std::vector<DecalPassVertex> corners;  // for the GPU: each layer's triangles
   auto corner = [&](const WorldMesh& wm, uint32_t i) {
     const Vec3 p = wm.World(i);
-    const Vec2 uv = wm.mesh->uvs.size() == wm.spot.size() ? wm.mesh->uvs[i] : Vec2{};
+    const Vec2 uv = wm.mesh->uvs.size() == wm.mesh->positions.size() ? wm.mesh->uvs[i] : Vec2{};
     corners.push_back({p.x, p.y, p.z, uv.x, uv.y});
   };
   // What the spot sees, made here for either path: the few triangles in the spot's box cost less
   // on the CPU than a GPU pass of their own.
   DepthMap depth(kPaintDepthMapSize);
   for (const WorldMesh& wm : meshes)
-    ForEachOccluder(wm, [&](uint32_t a, uint32_t b, uint32_t c) { depth.Add(wm.spot[a], wm.spot[b], wm.spot[c]); });
+    ForEachOccluder(wm, [&](uint32_t a, uint32_t b, uint32_t c) { depth.Add(wm.Spot(a), wm.Spot(b), wm.Spot(c)); });
   if (gpu) {
     DecalPassStroke stroke;
     stroke.spotViewProjection = spot.toClip;
@@ -407,7 +550,7 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
   const float fn = static_cast<float>(n);
   std::vector<uint8_t> done;  // texels of the current layer already written by this call
   bool any = false;
-  for (WorldMesh& wm : meshes) {
+  for (const WorldMesh& wm : meshes) {
     const Mesh& mesh = *wm.mesh;
     if (mesh.uvs.size() != mesh.positions.size()) {
       log::Warning(std::string("DecalPainter: ") + what + " skips " + wm.renderer->Owner().Path() +
@@ -434,7 +577,7 @@ bool DecalPainter::Paint(SceneObject& target, Vec3 spotPosition, Quat spotRotati
       done.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
       bool changed = false;
       ForEachPaintable(wm, start, end, forward, [&](uint32_t ia, uint32_t ib, uint32_t ic) {
-        const Vec3 pa = wm.spot[ia], pb = wm.spot[ib], pc = wm.spot[ic];
+        const Vec3 pa = wm.Spot(ia), pb = wm.Spot(ib), pc = wm.Spot(ic);
         const float ax = mesh.uvs[ia].x * fn, ay = mesh.uvs[ia].y * fn;
         const float bx = mesh.uvs[ib].x * fn, by = mesh.uvs[ib].y * fn;
         const float cx = mesh.uvs[ic].x * fn, cy = mesh.uvs[ic].y * fn;
