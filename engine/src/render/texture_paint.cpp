@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decal_pass.h"
 #include "engine/log.h"
 #include "engine/material.h"
@@ -196,10 +200,26 @@ public:
       const int x0 = std::max(static_cast<int>(xMin), static_cast<int>(std::ceil(lo - 0.5f)));
       const int x1 = std::min(static_cast<int>(xMax), static_cast<int>(std::floor(hi - 0.5f)));
       float* row = &depth_[static_cast<size_t>(y) * static_cast<size_t>(n_)];
-      // Stepped along the row without a branch, so the compiler can do several cells at once;
-      // depths before the near plane count as seeing nothing.
-      float z = az * (static_cast<float>(x0) + 0.5f) + bz * py + cz;
-      for (int x = x0; x <= x1; ++x, z += az) row[x] = std::min(row[x], z < 0 ? kNothing : z);
+      // Each cell's depth from its own centre, not summed along the row, so cells do not wait
+      // on each other and four go at once where the processor can; depths before the near plane
+      // count as seeing nothing. The four-wide and the one-wide steps give the same values.
+      const float rowZ = bz * py + cz;
+      int x = x0;
+#if defined(__SSE2__)
+      const __m128 step = _mm_set1_ps(az), start = _mm_set1_ps(rowZ), nothing = _mm_set1_ps(kNothing);
+      const __m128 centres = _mm_set_ps(3.5f, 2.5f, 1.5f, 0.5f), zero = _mm_setzero_ps();
+      for (; x + 3 <= x1; x += 4) {
+        const __m128 px = _mm_add_ps(_mm_set1_ps(static_cast<float>(x)), centres);
+        const __m128 z = _mm_add_ps(_mm_mul_ps(step, px), start);
+        const __m128 behind = _mm_cmplt_ps(z, zero);
+        const __m128 seen = _mm_or_ps(_mm_and_ps(behind, nothing), _mm_andnot_ps(behind, z));
+        _mm_storeu_ps(row + x, _mm_min_ps(seen, _mm_loadu_ps(row + x)));
+      }
+#endif
+      for (; x <= x1; ++x) {
+        const float z = az * (static_cast<float>(x) + 0.5f) + rowZ;
+        row[x] = std::min(row[x], z < 0 ? kNothing : z);
+      }
     }
   }
   bool Sees(Vec3 p) const {
