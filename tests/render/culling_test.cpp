@@ -216,6 +216,43 @@ TEST_F(FrontEnd, EveryLampLightsTheCellsItReachesHoweverManyAnObjectHas) {
   EXPECT_EQ(v.opaque.at(0).lightCount, 1) << "a draw's own list holds the sun only";
 }
 
+TEST_F(FrontEnd, ADrawKnowsWhetherAnyLampReachesIt) {
+  // Its program skips the light grid per pixel when none does, so a wrong "no" loses a lamp's
+  // light and a wrong "yes" costs every pixel of it.
+  MakeCamera("Cam", {0, 5, -30});
+  rt().CreateObject("Sun").Add<eng::Light>().type = eng::LightType::Directional;
+  eng::SceneObject& lamp = rt().CreateObject("Lamp");
+  lamp.SetLocalPosition({0, 3, 0});
+  eng::Light& l = lamp.Add<eng::Light>();
+  l.type = eng::LightType::Point;
+  l.range = 4;
+  eng::SceneObject& dark = rt().CreateObject("DarkLamp");
+  dark.SetLocalPosition({-12, 3, 0});
+  eng::Light& off = dark.Add<eng::Light>();
+  off.type = eng::LightType::Point;
+  off.range = 4;
+  off.intensity = 0;
+  const struct {
+    const char* name;
+    eng::Vec3 at;
+    bool lit;
+  } cases[] = {
+      {"under the lamp", {0, 0.5f, 0}, true},
+      {"its box corner just inside the reach", {3.2f, 0.5f, 0}, true},
+      {"beyond the reach", {12, 0.5f, 0}, false},
+      {"under a lamp that is off", {-12, 0.5f, 0}, false},
+  };
+  std::vector<const eng::MeshRenderer*> boxes;
+  for (const auto& c : cases) boxes.push_back(&Box(c.name, c.at));
+  Frame();
+  const eng::ViewData& v = OnlyView();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto it = std::find_if(v.opaque.begin(), v.opaque.end(), [&](const eng::DrawItem& d) { return d.renderer == boxes[i]; });
+    ASSERT_NE(it, v.opaque.end()) << cases[i].name;
+    EXPECT_EQ(it->localLit, cases[i].lit) << cases[i].name;
+  }
+}
+
 TEST(LightGrid, ACrowdedCellKeepsTheNearestAndTheGridStaysSmall) {
   struct Case {
     const char* what;

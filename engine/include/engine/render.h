@@ -91,6 +91,7 @@ struct DrawItem {
   bool mirrored = false;  // its placement flips faces (negative scale)
   uint8_t lightCount = 0;
   uint8_t lights[kMaxLightsPerObject] = {};  // into ViewData::lights (directional; the grid holds the rest)
+  bool localLit = true;  // a point or spot light of the view's grid may reach it
 };
 
 struct LightData {

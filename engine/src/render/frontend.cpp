@@ -490,6 +490,13 @@ void RenderFrontend::PickLights(const ViewData& view, const Entry& e, DrawItem& 
   // In view order, so that objects lit by the same lights share a draw.
   std::sort(item.lights, item.lights + n);
   item.lightCount = static_cast<uint8_t>(n);
+  // Lamps that cannot reach the object cost its pixels nothing: its draw skips the grid.
+  item.localLit = false;
+  for (const LightData& l : view.localLights)
+    if (DistanceToBox(l.position, e.bounds) <= l.range) {
+      item.localLit = true;
+      break;
+    }
 }
 
 void RenderFrontend::ListSubMeshes(const Entry& e, uint32_t entry, DrawItem& item, ViewData& view) {

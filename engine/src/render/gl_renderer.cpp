@@ -95,7 +95,7 @@ bool SameDraw(const DrawItem& a, const DrawItem& b, bool depthOnly) {
   if (a.mesh != b.mesh || a.subMesh != b.subMesh || a.mirrored != b.mirrored) return false;
   if (depthOnly) return true;
   return a.material == b.material && a.shaderIndex == b.shaderIndex && a.receiveShadows == b.receiveShadows &&
-         a.lightCount == b.lightCount && std::memcmp(a.lights, b.lights, a.lightCount) == 0;
+         a.lightCount == b.lightCount && std::memcmp(a.lights, b.lights, a.lightCount) == 0 && a.localLit == b.localLit;
 }
 
 struct GpuProgram {
@@ -238,6 +238,10 @@ private:
   void ReadDevice();
   GraphicsDevice device_;
   bool BuildProgram(Program p, std::string& error);
+  bool BuildFrom(const ShaderSource& src, GpuProgram& p, std::string& error);
+  /// The program a batch of `item` draws with: for a lit program, its variant for the item's
+  /// light count and lamps (built on first use); `base` itself otherwise, or when that fails.
+  GpuProgram& ProgramFor(Program which, GpuProgram& base, const DrawItem& item);
   GLuint Compile(GLenum stage, const std::string& source, const char* program, std::string& error);
   GpuMesh* PrepareMesh(const Mesh* mesh);
   GLuint TextureId(const Texture* t, DefaultTex fallback);
@@ -297,6 +301,8 @@ private:
   GlRendererConfig config_;
   GlApi gl_;
   GpuProgram programs_[kProgramCount];
+  // Lit programs by (program, light count, lamps or not): id 0 marks one that failed to build.
+  std::unordered_map<int, GpuProgram> litVariants_;
   GLuint frameUbo_ = 0, instanceUbo_ = 0, emptyVao_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0;
   size_t particleCapacity_ = 0;  // instances the particle buffer holds
@@ -380,7 +386,10 @@ const ValueDefault kValueDefaults[] = {
 };
 
 bool GlRenderer::BuildProgram(Program which, std::string& error) {
-  const ShaderSource src = ProgramSource(which, config_.es);
+  return BuildFrom(ProgramSource(which, config_.es), programs_[static_cast<int>(which)], error);
+}
+
+bool GlRenderer::BuildFrom(const ShaderSource& src, GpuProgram& p, std::string& error) {
   const GLuint vs = Compile(GL_VERTEX_SHADER, src.vertex, src.program.c_str(), error);
   if (!vs) return false;
   const GLuint fs = Compile(GL_FRAGMENT_SHADER, src.fragment, src.program.c_str(), error);
@@ -388,7 +397,6 @@ bool GlRenderer::BuildProgram(Program which, std::string& error) {
     gl_.DeleteShader(vs);
     return false;
   }
-  GpuProgram& p = programs_[static_cast<int>(which)];
   p.id = gl_.CreateProgram();
   gl_.AttachShader(p.id, vs);
   gl_.AttachShader(p.id, fs);
@@ -642,6 +650,8 @@ GlRenderer::~GlRenderer() {
     decals_.reset();
   }
   for (GpuProgram& p : programs_)
+    if (p.id) gl_.DeleteProgram(p.id);
+  for (auto& [k, p] : litVariants_)
     if (p.id) gl_.DeleteProgram(p.id);
   for (auto& [k, m] : meshes_) {
     gl_.DeleteVertexArrays(1, &m.vao);
@@ -1032,6 +1042,10 @@ void GlRenderer::ForgetState() {
     p.lastLightCount = -1;
     p.lastReceive = -1;
   }
+  for (auto& [k, p] : litVariants_) {
+    p.lastLightCount = -1;
+    p.lastReceive = -1;
+  }
   gl_.BindFramebuffer(GL_FRAMEBUFFER, ScreenFramebuffer());
 }
 
@@ -1237,6 +1251,23 @@ void GlRenderer::BindMaterial(GpuProgram& p, const Material& m) {
   if (p.features >= 0) gl_.Uniform1i(p.features, features);
 }
 
+GpuProgram& GlRenderer::ProgramFor(Program which, GpuProgram& base, const DrawItem& item) {
+  if (!IsLitProgram(which)) return base;
+  const int lights = std::min<int>(item.lightCount, kMaxLightsPerObject);
+  const int key = (static_cast<int>(which) * (kMaxLightsPerObject + 1) + lights) * 2 + (item.localLit ? 1 : 0);
+  auto [it, added] = litVariants_.try_emplace(key);
+  if (added) {
+    std::string error;
+    if (!BuildFrom(LitVariantSource(which, lights, item.localLit, config_.es), it->second, error)) {
+      log::Warning("Renderer: " + error + "; drawing with " + ProgramSource(which, config_.es).program);
+      if (it->second.id) gl_.DeleteProgram(it->second.id);
+      it->second = GpuProgram{};
+    }
+    program_ = nullptr;  // building made the new program current
+  }
+  return it->second.id ? it->second : base;
+}
+
 void GlRenderer::AddBatches(const std::vector<DrawItem>& items, std::vector<Batch>& out, bool depthOnly) {
   for (size_t i = 0; i < items.size();) {
     size_t j = i + 1;
@@ -1287,7 +1318,8 @@ void GlRenderer::DrawBatch(const Batch& b, bool invertCulling) {
   const DrawItem& it = *b.item;
   GpuMesh* gm = PrepareMesh(it.mesh);
   if (!gm->valid) return;
-  GpuProgram& p = programs_[static_cast<int>(ProgramForShader(it.shaderIndex))];
+  const Program which = ProgramForShader(it.shaderIndex);
+  GpuProgram& p = ProgramFor(which, programs_[static_cast<int>(which)], it);
   Use(p);
   BindMaterial(p, *it.material);
   const float receive = it.receiveShadows && shadowActive_ ? 1.0f : 0.0f;
@@ -1295,7 +1327,8 @@ void GlRenderer::DrawBatch(const Batch& b, bool invertCulling) {
     gl_.Uniform1f(p.receive, receive);
     p.lastReceive = receive;
   }
-  if (p.lightN >= 0 &&
+  // A variant with the count built in has no u_LightN, but still reads the indices.
+  if ((p.lightN >= 0 || p.lightIdx >= 0) &&
       (p.lastLightCount != it.lightCount || std::memcmp(p.lastLights, it.lights, it.lightCount) != 0)) {
     GLint idx[kMaxLightsPerObject];
     for (int i = 0; i < kMaxLightsPerObject; ++i) idx[i] = it.lights[i];

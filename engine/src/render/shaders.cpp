@@ -193,6 +193,9 @@ void main() {
     vec4 d = texture(_DecalTex, v_UV0);
     albedo = mix(albedo, d.rgb, d.a);
   }
+  // The alpha test stays on a uniform, not compiled out for opaque materials: on software OpenGL
+  // a level's frame cost half as much again when opaque programs had no discard at all (measured
+  // twice; the early depth test that allows does not pay there).
   if ((u_Features & 16) != 0 && alpha < _Cutoff) discard;
 #ifdef SPECULAR
   vec3 specColor = _SpecColor.rgb;
@@ -207,7 +210,13 @@ void main() {
   float shadow = ShadowFactor(v_ShadowPos);
   vec3 diffuse = u_Ambient.rgb;
   vec3 specular = vec3(0.0);
+#ifdef FIXED_LIGHT_COUNT
+  // A variant built for one draw's light count unrolls the loop: a rasteriser that masks lanes
+  // rather than branching pays for a pass of the body beyond the last light otherwise.
+  for (int i = 0; i < FIXED_LIGHT_COUNT; ++i) {
+#else
   for (int i = 0; i < u_LightN; ++i) {
+#endif
     int li = u_LightIdx[i];
     vec4 lp = u_LightPos[li];
     vec3 l;
@@ -229,7 +238,9 @@ void main() {
     vec3 h = normalize(l + toEye);
     specular += c * pow(max(dot(n, h), 0.0), power) * ((power + 8.0) * 0.04);
   }
+#ifndef NO_LOCAL_LIGHTS  // a variant for draws no lamp of the view reaches
   LocalLights(v_WorldPos, n, toEye, power, diffuse, specular);
+#endif
   vec3 color = albedo * diffuse + specColor * specular;
   vec3 r = reflect(-toEye, n);
   vec3 env = (u_Features & 2) != 0 ? texture(_Cube, r).rgb : SkyReflection(r);
@@ -561,6 +572,23 @@ ShaderSource ProgramSource(Program program, bool es) {
   s.vertex = Header(es, false) + d.defines + block + (d.instanced ? kInstanceBlock : "") + d.vertex;
   s.fragment = Header(es, true) + d.defines + block + (d.lighting ? kLightingCommon : "") + d.fragment;
   return s;
+}
+
+ShaderSource LitVariantSource(Program program, int lights, bool localLit, bool es) {
+  ShaderSource s = ProgramSource(program, es);
+  std::string define;
+  if (lights >= 0) define += "#define FIXED_LIGHT_COUNT " + std::to_string(lights) + "\n";
+  if (!localLit) define += "#define NO_LOCAL_LIGHTS\n";
+  // After the header: the version line must stay first.
+  const size_t at = s.fragment.find('\n', s.fragment.find("#version")) + 1;
+  s.fragment.insert(at, define);
+  s.program += "/" + std::to_string(lights) + (localLit ? " lights" : " lights, no lamps");
+  return s;
+}
+
+bool IsLitProgram(Program program) {
+  return program == Program::LitMetallic || program == Program::LitSpecular || program == Program::LitSpecularMasked ||
+         program == Program::LitMetallicColorMask || program == Program::LitSpecularColorMask;
 }
 
 Program ProgramForShader(int index) {

@@ -45,5 +45,11 @@ inline constexpr int kFeatureIllum = 4;
 inline constexpr int kFeatureMaskTex = 8;
 inline constexpr int kFeatureCutout = 16;
 inline constexpr int kFeatureTexture = 32;  // projector: a brush texture is bound
+/// One of the five lit programs.
+bool IsLitProgram(Program program);
+/// A lit program built for one kind of draw: `lights` fixes how many of the per-object lights it
+/// reads (-1: the count stays the uniform u_LightN); without `localLit` it skips the point and
+/// spot lights of the view's light grid.
+ShaderSource LitVariantSource(Program program, int lights, bool localLit, bool es);
 
 }  // namespace eng::render
