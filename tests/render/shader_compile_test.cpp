@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,10 @@ TEST_P(ShaderCompile, EveryProgramCompiles) {
   for (const eng::ShaderSource& s : sources) {
     EXPECT_EQ(s.vertex.rfind(es ? "#version 300 es\n" : "#version 330 core\n", 0), 0u) << s.program;
     for (const auto& [text, ext] : {std::pair{&s.vertex, ".vert"}, std::pair{&s.fragment, ".frag"}}) {
-      const std::filesystem::path file = dir_ / (s.program + ext);
+      std::string name = s.program;  // a per-draw version's name holds spaces and a slash
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+      const std::filesystem::path file = dir_ / (name + ext);
       std::ofstream(file) << *text;
       const Result r = RunCommand("glslangValidator " + file.string());
       EXPECT_EQ(r.status, 0) << file << "\n" << r.output;

@@ -325,6 +325,8 @@ struct ShaderSource {
   std::string program;      // e.g. "lit-specular-masked"
   std::string vertex, fragment;
 };
+/// Every program the renderer can build, the lit programs' per-draw versions included (their
+/// names then hold spaces and a slash); for compile checks.
 std::vector<ShaderSource> AllShaderSources(bool es);
 
 }  // namespace eng

@@ -610,6 +610,14 @@ namespace eng {
 std::vector<ShaderSource> AllShaderSources(bool es) {
   std::vector<ShaderSource> out;
   for (int i = 0; i < render::kProgramCount; ++i) out.push_back(render::ProgramSource(static_cast<render::Program>(i), es));
+  // The lit programs' per-draw versions at both ends of what draws ask for: no light and no lamp,
+  // and every light with lamps, so a change to the variant switches is compiled for phones too.
+  for (int i = 0; i < render::kProgramCount; ++i) {
+    const auto program = static_cast<render::Program>(i);
+    if (!render::IsLitProgram(program)) continue;
+    out.push_back(render::LitVariantSource(program, 0, false, es));
+    out.push_back(render::LitVariantSource(program, kMaxLightsPerObject, true, es));
+  }
   return out;
 }
 }  // namespace eng
