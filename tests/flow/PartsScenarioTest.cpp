@@ -8,6 +8,7 @@
 #include "garage/GarageController2.h"
 #include "garage/PartEffects.h"
 #include "garage/PartsTuning.h"
+#include "support/game_fixture.h"
 #include "support/level_play.h"
 #include "support/test_support.h"
 
@@ -63,25 +64,10 @@ TEST_F(PartsScenario, PartsInstalledInTheGarageAreOnTheCarInLevelOneAndAfterARes
 
 // The same drive as a player makes it, every step a console line: the garage's Parts screen, the
 // drive button, the level selection; then the game is closed and started again on its profile.
-class PartsScreenScenario : public ::testing::Test {
+class PartsScreenScenario : public testsupport::ProfileGameFixture {
 protected:
-  PartsScreenScenario() { eng::log::SetEcho(false); }
-  ~PartsScreenScenario() override { eng::log::SetEcho(true); }
+  PartsScreenScenario() : ProfileGameFixture("parts-screen-scenario") {}
 
-  void StartGame() {
-    console_.reset();
-    host_.reset();
-    host_ = std::make_unique<GameHost>(HostOptions{.contentDir = testsupport::GameContentDir(),
-                                                   .storePath = folder_.Path("settings.db"), .memoryStore = false, .configPath = {}});
-    std::string error;
-    ASSERT_TRUE(host_->Boot(error)) << error;
-    console_ = std::make_unique<Console>(*host_);
-  }
-  eng::Json Run(const std::string& line) {
-    const eng::Json answer = eng::Json::parse(console_->Handle(line));
-    EXPECT_EQ(answer.value("ok", false), true) << line << " -> " << answer.dump();
-    return answer.value("value", eng::Json());
-  }
   void Choose(int category, int part, bool buy) {
     Run("click /Canvas/Parts/Box/Categories/Cells/Category" + std::to_string(category));
     Run("click /Canvas/Parts/Box/Choices/Cells/Part" + std::to_string(part));
@@ -102,10 +88,7 @@ protected:
     return session ? session->GetPlayerCar() : nullptr;
   }
 
-  testsupport::TempContent folder_{"parts-screen-scenario"};
   eng::LogCapture log_;
-  std::unique_ptr<GameHost> host_;
-  std::unique_ptr<Console> console_;
 };
 
 TEST_F(PartsScreenScenario, PartsFittedOnThePartsScreenDriveInLevelOneAndStayAfterARestart) {

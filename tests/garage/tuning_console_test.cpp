@@ -12,32 +12,17 @@
 #include "engine/reflect_codec.h"
 #include "flow/GameController3.h"
 #include "game_host.h"
+#include "support/game_fixture.h"
 #include "garage/CarAppearance.h"
 #include "garage/CarTuningController.h"
 #include "support/test_support.h"
 
 namespace {
 
-class TuningConsole : public ::testing::Test {
+class TuningConsole : public testsupport::ProfileGameFixture {
 protected:
-  TuningConsole() { eng::log::SetEcho(false); }
-  ~TuningConsole() override { eng::log::SetEcho(true); }
+  TuningConsole() : ProfileGameFixture("tuning-console") {}
 
-  /// Starts the game on the profile kept in this test's folder, as a player starting it again.
-  void StartGame() {
-    console_.reset();
-    host_.reset();
-    host_ = std::make_unique<GameHost>(HostOptions{.contentDir = testsupport::GameContentDir(),
-                                                   .storePath = folder_.Path("settings.db"), .memoryStore = false, .configPath = {}});
-    std::string error;
-    ASSERT_TRUE(host_->Boot(error)) << error;
-    console_ = std::make_unique<Console>(*host_);
-  }
-  eng::Json Run(const std::string& line) {
-    const eng::Json answer = eng::Json::parse(console_->Handle(line));
-    EXPECT_EQ(answer.value("ok", false), true) << line << " -> " << answer.dump();
-    return answer.value("value", eng::Json());
-  }
   /// The one car with a tuning shown in the scene (the garage holds every catalogue car, one shown).
   std::string TunedCar() {
     std::vector<std::string> shown;
@@ -55,10 +40,7 @@ protected:
     return painter->renderers.at(0)->material()->GetColor("_MaskColor");
   }
 
-  testsupport::TempContent folder_{"tuning-console"};
   eng::LogCapture log_;
-  std::unique_ptr<GameHost> host_;
-  std::unique_ptr<Console> console_;
 };
 
 TEST_F(TuningConsole, APreviewCommittedInTheGarageShowsInLevelOneAfterARestart) {

@@ -21,6 +21,7 @@
 #include "engine/settings_store.h"
 #include "flow/SettingsScreen.h"
 #include "game_host.h"
+#include "support/game_fixture.h"
 #include "settings/PlayerSettings.h"
 #include "settings/ProfileFormat.h"
 #include "support/test_support.h"
@@ -44,38 +45,9 @@ void LoadDump(const std::string& path, eng::SettingsStore& store) {
 
 const std::string kOldProfile = std::string(ZEV_SOURCE_DIR) + "/tests/settings/fixtures/profile_format1.json";
 
-class Profile : public ::testing::Test {
+class Profile : public testsupport::ProfileGameFixture {
 protected:
-  Profile() { eng::log::SetEcho(false); }
-  ~Profile() override {
-    console_.reset();
-    host_.reset();
-    eng::log::SetEcho(true);
-  }
-  std::string StorePath() const { return folder_.Path("settings.db"); }
-  /// Starts the game on this test's profile file, as a player starting it again.
-  void StartGame() {
-    console_.reset();
-    host_.reset();
-    host_ = std::make_unique<GameHost>(HostOptions{.contentDir = testsupport::GameContentDir(), .storePath = StorePath(),
-                                                   .memoryStore = false, .configPath = {}});
-    std::string error;
-    ASSERT_TRUE(host_->Boot(error)) << error;
-    console_ = std::make_unique<Console>(*host_);
-  }
-  void StopGame() {
-    console_.reset();
-    host_.reset();
-  }
-  eng::Json Run(const std::string& line) {
-    const eng::Json answer = eng::Json::parse(console_->Handle(line));
-    EXPECT_EQ(answer.value("ok", false), true) << line << " -> " << answer.dump();
-    return answer.value("value", eng::Json());
-  }
-
-  testsupport::TempContent folder_{"profile"};
-  std::unique_ptr<GameHost> host_;
-  std::unique_ptr<Console> console_;
+  Profile() : ProfileGameFixture("profile") {}
 };
 
 TEST_F(Profile, AnOlderBuildsProfileIsMigratedAtTheFirstStartAndKeepsEverything) {
